@@ -1,0 +1,14 @@
+// tarvosat: the CF-e SAT service and its command-line tools.
+#include <CLI/CLI.hpp>
+
+#include "service/comandos.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"TarvoSat - emissor de CF-e SAT", "tarvosat"};
+  app.require_subcommand(1);
+  tarvo::service::RegistraComandosServico(app);
+  tarvo::service::RegistraComandosCfe(app);
+  tarvo::service::RegistraComandosSat(app);
+  CLI11_PARSE(app, argc, argv);
+  return 0;
+}
