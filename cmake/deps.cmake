@@ -6,8 +6,26 @@ add_library(tarvo_warnings INTERFACE)
 target_compile_options(tarvo_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
 if(WIN32)
-  # Header-only libraries from a folder that holds only them (never /usr/include).
+  # Header-only libraries from a folder that holds only them (never /usr/include,
+  # whose glibc headers would shadow mingw's). Left empty, the folder is made in
+  # the build tree from the Debian packages' headers.
   set(TARVO_WIN_HEADERS "" CACHE PATH "Folder with the header-only libraries for the Windows build")
+  if(NOT TARVO_WIN_HEADERS)
+    set(TARVO_WIN_HEADERS ${CMAKE_BINARY_DIR}/win-headers)
+    file(MAKE_DIRECTORY ${TARVO_WIN_HEADERS})
+    foreach(h fmt nlohmann CLI asio asio.hpp rapidxml)
+      if(NOT EXISTS /usr/include/${h})
+        message(FATAL_ERROR "Windows build: /usr/include/${h} is missing (run scripts/install-deps)")
+      endif()
+      file(CREATE_LINK /usr/include/${h} ${TARVO_WIN_HEADERS}/${h} SYMBOLIC)
+    endforeach()
+    # The native build puts rapidxml's own folder on the include path.
+    file(GLOB rapidxml_headers /usr/include/rapidxml/*.hpp)
+    foreach(h ${rapidxml_headers})
+      get_filename_component(n ${h} NAME)
+      file(CREATE_LINK ${h} ${TARVO_WIN_HEADERS}/${n} SYMBOLIC)
+    endforeach()
+  endif()
   add_library(tarvo_dep_headers INTERFACE)
   target_include_directories(tarvo_dep_headers SYSTEM INTERFACE ${TARVO_WIN_HEADERS})
 
@@ -25,6 +43,14 @@ if(WIN32)
   target_link_libraries(tarvo_dep::asio INTERFACE tarvo_dep_headers ws2_32 mswsock)
   add_library(tarvo_dep::odbc INTERFACE IMPORTED)
   target_link_libraries(tarvo_dep::odbc INTERFACE odbc32)
+
+  # GoogleTest has no mingw package: build it from Debian's sources, only the
+  # parts a test program links.
+  if(TARVO_TESTS)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
 else()
   find_package(fmt REQUIRED)
   find_package(nlohmann_json REQUIRED)

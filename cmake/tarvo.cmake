@@ -27,6 +27,13 @@ function(tarvo_test name)
   if(NOT srcs)
     return()
   endif()
+  # Test-only libraries such as pugixml do not exist for the Windows build.
+  foreach(dep ${A_DEPS})
+    if(WIN32 AND NOT TARGET ${dep})
+      message(STATUS "tarvo_${name}_tests left out: ${dep} does not exist for Windows")
+      return()
+    endif()
+  endforeach()
   add_executable(tarvo_${name}_tests ${srcs})
   target_include_directories(tarvo_${name}_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(tarvo_${name}_tests PRIVATE

@@ -1,0 +1,37 @@
+# Shared part of the mingw-w64 toolchain files; TARVO_MINGW_TRIPLET names the
+# target (i686-w64-mingw32 or x86_64-w64-mingw32).
+#
+# The -posix compilers are required: with the win32 thread model GCC 12 has no
+# std::thread, std::mutex or std::condition_variable. Everything is linked
+# statically, so programs and DLLs import only the system's own DLLs
+# (KERNEL32, msvcrt, ADVAPI32, ODBC32, WS2_32) and nothing has to be shipped
+# beside them.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_VERSION 6.1)
+if(TARVO_MINGW_TRIPLET MATCHES "^i686")
+  set(CMAKE_SYSTEM_PROCESSOR x86)
+else()
+  set(CMAKE_SYSTEM_PROCESSOR AMD64)
+endif()
+
+set(CMAKE_C_COMPILER ${TARVO_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TARVO_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TARVO_MINGW_TRIPLET}-windres)
+
+# Only the target's own sysroot: never pick up a Linux library or header.
+set(CMAKE_FIND_ROOT_PATH /usr/${TARVO_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+
+# Test programs run under Wine (ctest and test discovery go through it).
+find_program(TARVO_WINE wine)
+if(TARVO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARVO_WINE})
+endif()
