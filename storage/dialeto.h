@@ -1,0 +1,53 @@
+// The few statements whose text depends on the database engine. On SQL
+// Server they are the service's T-SQL as it stands; SQLite cannot run "select
+// top 1", the system catalogue views, CREATE DATABASE or three-part names, so
+// it gets an equivalent of each here. Every other statement of the service is
+// the same text on both engines.
+//
+// On SQLite an archive database is a separate file ATTACHed to the store
+// connection under the archive's name, so "BancoXML_2026_07.nfe_documento"
+// reaches its tables (BancoOdbc attaches it again after a reconnection).
+#ifndef TARVO_STORAGE_DIALETO_H_
+#define TARVO_STORAGE_DIALETO_H_
+
+#include <string>
+#include <string_view>
+
+#include "storage/banco.h"
+
+namespace tarvo::storage {
+
+// The work-queue query: at most one row still waiting ('F').
+std::string SqlFilaPendente(Motor motor);
+
+// The column lookup of TamanhoCampo: a row for the column of the table when
+// it exists, no row otherwise; read its length with TamanhoDaLinha.
+std::string SqlTamanhoCampo(Motor motor, std::string_view tabela, std::string_view coluna);
+// The stored length of the column described by the current row of the query
+// above: the catalogue's LENGTH on SQL Server, the length its declared type
+// has on SQL Server for SQLite (TamanhoDeclarado). Unlimited lengths (the
+// catalogue's -1) give 1. Throws ErroBanco when the row lacks the column.
+int TamanhoDaLinha(Motor motor, const Consulta& linha);
+// The length SQL Server stores for a declared column type: varchar(32) 32,
+// nvarchar(10) 20, int 4, datetime 8, xml and varchar(max) 1, decimal(15,2)
+// 9. A type it does not know (or none) gives 1, so a present column never
+// reads as missing.
+int TamanhoDeclarado(std::string_view tipo);
+
+// Creates the archive database `nome` with its files in `pasta` (which ends
+// with its separator) when it does not exist yet. On SQL Server the files
+// are on the server's machine; on SQLite the file is pasta + nome + ".db".
+std::string SqlCriaBancoDados(Motor motor, std::string_view nome, std::string_view pasta);
+
+// The script that creates the three archive tables when they are missing,
+// with the database written as kMarcaBancoDados.
+inline constexpr char kMarcaBancoDados[] = "#BANCODEDADOS#";
+std::string ScriptTabelasBancoXml(Motor motor);
+
+// The name of `tabela` in the database `banco` as seen from the store
+// connection: banco.dbo.tabela on SQL Server, banco.tabela on SQLite.
+std::string NomeTabelaBanco(Motor motor, std::string_view banco, std::string_view tabela);
+
+}  // namespace tarvo::storage
+
+#endif  // TARVO_STORAGE_DIALETO_H_
