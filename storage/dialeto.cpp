@@ -240,6 +240,64 @@ std::string ScriptTabelasBancoXml(Motor motor) {
   return motor == Motor::Sqlite ? kScriptSqlite : kScriptSqlServer;
 }
 
+std::vector<std::string> ComandosDoScript(std::string_view script) {
+  std::vector<std::string> comandos;
+  std::string atual;
+  auto fecha_comando = [&] {
+    if (!Apara(atual).empty() && atual.find_first_not_of(" \t\r\n") != std::string::npos) {
+      const size_t ini = atual.find_first_not_of(" \t\r\n");
+      const size_t fim = atual.find_last_not_of(" \t\r\n");
+      comandos.push_back(atual.substr(ini, fim - ini + 1));
+    }
+    atual.clear();
+  };
+  size_t i = 0;
+  while (i < script.size()) {
+    const char c = script[i];
+    if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+      const size_t fim = script.find('\n', i);
+      i = fim == std::string_view::npos ? script.size() : fim;
+      continue;
+    }
+    if (c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
+      const size_t fim = script.find("*/", i + 2);
+      i = fim == std::string_view::npos ? script.size() : fim + 2;
+      atual += ' ';
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '[' || c == '`') {
+      const char fecha = c == '[' ? ']' : c;
+      size_t j = i + 1;
+      for (;;) {
+        const size_t fim = script.find(fecha, j);
+        if (fim == std::string_view::npos) {
+          j = script.size();
+          break;
+        }
+        // A doubled closing quote stands for the quote itself.
+        if (fim + 1 < script.size() && script[fim + 1] == fecha && fecha != ']') {
+          j = fim + 2;
+          continue;
+        }
+        j = fim + 1;
+        break;
+      }
+      atual.append(script.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (c == ';') {
+      fecha_comando();
+      ++i;
+      continue;
+    }
+    atual += c;
+    ++i;
+  }
+  fecha_comando();
+  return comandos;
+}
+
 std::string NomeTabelaBanco(Motor motor, std::string_view banco, std::string_view tabela) {
   std::string nome(banco);
   nome += motor == Motor::Sqlite ? "." : ".dbo.";

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/banco.h"
 
@@ -43,6 +44,14 @@ std::string SqlCriaBancoDados(Motor motor, std::string_view nome, std::string_vi
 // with the database written as kMarcaBancoDados.
 inline constexpr char kMarcaBancoDados[] = "#BANCODEDADOS#";
 std::string ScriptTabelasBancoXml(Motor motor);
+
+// The statements of a script, in order, without their comments ("--" to
+// the end of the line, "/* */") and without the ";" that ends them; blank
+// statements are dropped. Quoted texts and names ('...', "...", [...],
+// `...`) are kept whole, comment marks and ";" inside them included. Used to
+// run SQLite scripts one statement at a time, since its ODBC driver splits
+// scripts itself and misreads apostrophes inside comments.
+std::vector<std::string> ComandosDoScript(std::string_view script);
 
 // The name of `tabela` in the database `banco` as seen from the store
 // connection: banco.dbo.tabela on SQL Server, banco.tabela on SQLite.

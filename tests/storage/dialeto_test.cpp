@@ -118,3 +118,30 @@ TEST(DialetoTest, ScriptDoBancoXmlNoSqlServer) {
 
 }  // namespace
 }  // namespace tarvo::storage
+
+namespace tarvo::storage {
+namespace {
+
+TEST(DialetoTest, ComandosDoScript) {
+  struct Caso {
+    std::string script;
+    std::vector<std::string> comandos;
+  };
+  const Caso casos[] = {
+      {"create table a (x int);\ninsert into a values (1);", {"create table a (x int)", "insert into a values (1)"}},
+      {"-- the service's own columns; 'quoted'\nselect 1;\n\n;  ;\n", {"select 1"}},
+      {"/* it's; here */ select 2 /* x */;", {"select 2"}},
+      {"insert into a values ('a;b', 'd''Água -- não', \"c;d\", [e;f]);",
+       {"insert into a values ('a;b', 'd''Água -- não', \"c;d\", [e;f])"}},
+      {"select '/* not a comment */'", {"select '/* not a comment */'"}},
+      {"", {}},
+      {"select 'sem fim;", {"select 'sem fim;"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(ComandosDoScript(c.script), c.comandos);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::storage
