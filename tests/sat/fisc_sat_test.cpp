@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/erro.h"
 #include "platform/relogio.h"
+#include "sat/controle_fake.h"
 
 namespace tarvo::sat {
 namespace {
@@ -466,6 +467,81 @@ TEST_F(FiscSATTest, LogDoComponenteNoArquivo) {
   sat_.ArqLOG = pasta_;
   tratar = false;
   EXPECT_NO_THROW(sat_.DoLog("perdida"));
+}
+
+TEST_F(FiscSATTest, SalvarEnvioGravaOsDadosEnviados) {
+  sat_.ConfigArquivos().SalvarEnvio = true;
+  sat_.ConfigArquivos().PrefixoArqCFe = "CFe-";
+  sat_.ConfigArquivos().SetPastaEnvio(pasta_ + "/env");
+  sat_.OnEnviarDadosVenda = [&](const std::string&, std::string& r) {
+    r = std::to_string(sat_.numeroSessao()) + "|06010|0000|Rejeição|0|";
+  };
+  sat_.EnviarDadosVenda(kDadosVenda);
+  const std::string arquivo = JuntaCaminho(pasta_, "env/CFe-20261209140531-001001-env.xml");
+  EXPECT_EQ(LeArquivo(arquivo), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kDadosVenda);
+  EXPECT_TRUE(LogTem("  Gravando XML Venda enviado: " + arquivo));
+}
+
+// Whatever the device sends in these commands goes through the library.
+TEST_F(FiscSATTest, TesteFimAFimEExtrairLogs) {
+  ControleFake fake(SAT_FAKE_COMPLETA);
+  fake.DefineResposta("%s|09000|Emitido com sucesso|0||" + CodificaBase64(kCFeVenda) +
+                      "|20261209140531|000001|CFe" + kChave);
+  sat_.TesteFimAFim(kDadosVenda);
+  EXPECT_EQ(sat_.CFe().infCFe.ID, kChave);
+  EXPECT_EQ(fake.UltimaChamada(), "TesteFimAFim|1001|12345678|<?xml version=\"1.0\" "
+                                  "encoding=\"UTF-8\"?>" + kDadosVenda);
+
+  fake.DefineResposta("%s|15000|Transferência completa|0||" + CodificaBase64("linha 1\nlinha 2"));
+  sat_.ExtrairLogs();
+  EXPECT_EQ(sat_.LogExtraido(), "linha 1\nlinha 2");
+
+  fake.DefineResposta("%s|04000|Ativado|0|");
+  sat_.AtivarSAT(1, "11.222.333/0001-81", 35);
+  EXPECT_EQ(fake.UltimaChamada(), "AtivarSAT|1003|1|12345678|11222333000181|35");
+}
+
+TEST_F(FiscSATTest, VersaoDoLayoutLidaDoStatus) {
+  TFiscSAT novo(relogio_, pasta_);
+  novo.SetModelo(TFiscSATModelo::satDinamico_stdcall);
+  novo.SetNomeDLL(SAT_FAKE_COMPLETA);
+  novo.Config().infCFe_versaoDadosEnt = 0;
+  novo.OnConsultaStatusOperacional = [&](std::string& r) { r = Status(novo.numeroSessao()); };
+  novo.Inicializar();
+  EXPECT_DOUBLE_EQ(novo.Config().infCFe_versaoDadosEnt, 0.07);
+
+  TFiscSAT recusado(relogio_, pasta_);
+  recusado.SetModelo(TFiscSATModelo::satDinamico_stdcall);
+  recusado.SetNomeDLL(SAT_FAKE_COMPLETA);
+  recusado.Config().infCFe_versaoDadosEnt = 0;
+  recusado.OnConsultaStatusOperacional = [&](std::string& r) {
+    r = std::to_string(recusado.numeroSessao()) + "|10099|Erro desconhecido|0|";
+  };
+  EXPECT_THAT([&] { recusado.Inicializar(); },
+              ThrowsMessage<Erro>(StrEq("VerificarVersaoSAT: Erro ao ConsultarStatusOperacional")));
+}
+
+TEST_F(FiscSATTest, CancelamentoDerivadoDaVenda) {
+  sat_.OnEnviarDadosVenda = [&](const std::string&, std::string& r) {
+    r = Venda(sat_.numeroSessao());
+  };
+  sat_.EnviarDadosVenda(kDadosVenda);
+  sat_.CFe().Dest.CNPJCPF = "12345678909";
+  sat_.CFe().ide.signAC = "assinatura";
+  sat_.CFe().ide.numeroCaixa = 7;
+  sat_.CFe2CFeCanc();
+  const cfe::TCFeCanc& canc = sat_.CFeCanc();
+  EXPECT_EQ(canc.infCFe.chCanc, "CFe" + kChave);
+  EXPECT_EQ(canc.infCFe.dEmi(), EncodeDate(2026, 12, 9));
+  EXPECT_EQ(canc.ide.signAC, "assinatura");
+  EXPECT_EQ(canc.ide.numeroCaixa, 7);
+  EXPECT_EQ(canc.Dest.CNPJCPF, "12345678909");
+
+  sat_.OnCancelarUltimaVenda = [&](const std::string&, std::string& r) {
+    r = Cancelamento(sat_.numeroSessao());
+  };
+  sat_.CancelarUltimaVenda();
+  EXPECT_EQ(sat_.CFeCanc().infCFe.ID, kChaveCanc);
 }
 
 TEST(FiscSATConfigTest, NomeDLLEPastas) {

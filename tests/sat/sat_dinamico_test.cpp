@@ -13,29 +13,13 @@
 #include "platform/erro.h"
 #include "platform/relogio.h"
 #include "sat/fisc_sat.h"
+#include "sat/controle_fake.h"
 
 namespace tarvo::sat {
 namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
-
-// The stand-in's control exports, reached through a second handle on the
-// same loaded library.
-class ControleFake {
- public:
-  explicit ControleFake(const char* caminho) : biblioteca_(Biblioteca::Carrega(caminho)) {
-    define_ = reinterpret_cast<void (*)(const char*)>(biblioteca_.Simbolo("FakeDefineResposta"));
-    ultima_ = reinterpret_cast<const char* (*)()>(biblioteca_.Simbolo("FakeUltimaChamada"));
-  }
-  void DefineResposta(const std::string& resposta) { define_(resposta.c_str()); }
-  std::string UltimaChamada() { return ultima_(); }
-
- private:
-  Biblioteca biblioteca_;
-  void (*define_)(const char*) = nullptr;
-  const char* (*ultima_)() = nullptr;
-};
 
 class BindingTest : public testing::Test {
  protected:
