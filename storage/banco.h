@@ -68,7 +68,9 @@ class Banco {
 
   // Runs a statement that returns no rows, as it stands. Throws ErroBanco.
   virtual void Executar(const std::string& sql) = 0;
-  // Runs a query and positions on its first row. Throws ErroBanco.
+  // Runs a query and positions on its first row. The result does not tie up
+  // the connection: other statements may run while it is open. Throws
+  // ErroBanco.
   virtual std::unique_ptr<Consulta> Consultar(const std::string& sql) = 0;
   // Runs a script of several statements as one command with a timeout in
   // seconds. Throws ErroBanco.
@@ -76,8 +78,9 @@ class Banco {
 
   // Writes one row of `tabela` (which may be a three-part name): with an
   // empty `chave` an INSERT of `valores`; otherwise an UPDATE of `valores`
-  // in the row whose columns equal `chave`. Values travel as parameters, so
-  // texts of any size and content need no quoting. Throws ErroBanco.
+  // in the row whose columns equal `chave` (a NULL key value matches NULL).
+  // Values travel as parameters, so texts of any size and content need no
+  // quoting. Throws ErroBanco, also when the UPDATE finds no row.
   virtual void GravarLinha(const std::string& tabela, const Campos& chave,
                            const Campos& valores) = 0;
 };

@@ -229,13 +229,28 @@ TEST_F(OdbcSqliteTest, SemConexao) {
   EXPECT_THAT([&] { ruim.Executar("select 1"); }, ThrowsMessage<ErroBanco>(kErroSemConexao));
   EXPECT_THAT([&] { ruim.Consultar("select 1"); }, ThrowsMessage<ErroBanco>(kErroSemConexao));
 
-  BancoOdbc sem_driver("Driver={NaoExiste};Database=x;", Motor::Sqlite);
-  try {
-    sem_driver.Abrir();
-    ADD_FAILURE() << "sem erro";
-  } catch (const ErroBanco& e) {
-    EXPECT_NE(std::string(e.what()), "");
-    EXPECT_THAT(e.detalhe(), HasSubstr("SQLSTATE"));
+  struct Caso {
+    std::string cadeia;
+    Motor motor;
+  };
+  const Caso recusadas[] = {
+      {"Driver={NaoExiste};Database=x;", Motor::Sqlite},
+      // A SQL Server that is not there (nothing listens on port 1).
+      {"Driver={FreeTDS};Server=127.0.0.1;Port=1;Database=BancoTarvo;UID=sa;PWD=x;"
+       "TDS_Version=7.4;ClientCharset=UTF-8;",
+       Motor::SqlServer},
+  };
+  for (const Caso& c : recusadas) {
+    SCOPED_TRACE(c.cadeia);
+    BancoOdbc recusado(c.cadeia, c.motor);
+    try {
+      recusado.Abrir();
+      ADD_FAILURE() << "sem erro";
+    } catch (const ErroBanco& e) {
+      EXPECT_NE(std::string(e.what()), "");
+      EXPECT_THAT(e.detalhe(), HasSubstr("SQLSTATE"));
+    }
+    EXPECT_FALSE(recusado.Conectado());
   }
 
   banco_->Fechar();
