@@ -1,7 +1,120 @@
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include "platform/arquivos.h"
+#include "platform/relogio.h"
+#include "platform/servico.h"
 #include "service/comandos.h"
+#include "service/configuracao.h"
+#include "service/dispositivo.h"
+#include "service/log.h"
+#include "service/tarvo_sat.h"
+#include "storage/odbc.h"
 
 namespace tarvo::service {
 
-void RegistraComandosServico(CLI::App& app) { (void)app; }
+namespace {
+
+constexpr char kNomeServico[] = "TarvoSat";
+
+std::string PastaHome(const std::string& opcao) {
+  if (opcao.empty()) return PastaPrograma();
+  return IncluiSeparador(TextoCaminho(std::filesystem::absolute(Caminho(opcao))));
+}
+
+std::unique_ptr<storage::Banco> BancoDaConfiguracao(const Configuracao& cfg) {
+  return std::make_unique<storage::BancoOdbc>(CadeiaOdbc(cfg), cfg.motor);
+}
+
+// Hosts the one service object on one event loop until the system stops it.
+int Roda(const std::string& home) {
+  asio::io_context io;
+  auto trabalho = asio::make_work_guard(io);
+  RelogioSistema relogio;
+  LogServico log(relogio, home);
+  DispositivoAusente nfSat;
+  TTarvoSat servico(io, relogio, log, nfSat, BancoDaConfiguracao, home);
+
+  const auto executar = [&] {
+    asio::post(io, [&] { servico.ServiceStart(); });
+    for (;;) {
+      try {
+        io.run();
+        return;
+      } catch (const std::exception& e) {
+        // The last catch-all: nothing stops the service but a stop request.
+        log.GravaLog(e.what());
+      }
+    }
+  };
+  const auto parar = [&] {
+    asio::post(io, [&] {
+      servico.ServiceStop();
+      io.stop();
+    });
+  };
+  return RodaServico(kNomeServico, executar, parar);
+}
+
+// Runs a subcommand's action, turning its failure into an exit status.
+template <typename Acao>
+void Executa(Acao&& acao) {
+  int status = 0;
+  try {
+    status = acao();
+  } catch (const std::exception& e) {
+    std::cerr << "tarvosat: " << e.what() << "\n";
+    status = 1;
+  }
+  if (status != 0) throw CLI::RuntimeError(status);
+}
+
+}  // namespace
+
+void RegistraComandosServico(CLI::App& app) {
+  auto home = std::make_shared<std::string>();
+
+  CLI::App* run = app.add_subcommand("run", "Runs the service until the system stops it");
+  run->add_option("--home", *home,
+                  "Folder standing for the executable's one (TarvoSat.ini and LOG)")
+      ->check(CLI::ExistingDirectory);
+  run->callback([home] { Executa([&] { return Roda(PastaHome(*home)); }); });
+
+  auto home_install = std::make_shared<std::string>();
+  CLI::App* install =
+      app.add_subcommand("install", "Registers the Windows service \"TarvoSat\"");
+  install->add_option("--home", *home_install, "Folder given to run --home")
+      ->check(CLI::ExistingDirectory);
+  install->callback([home_install] {
+    Executa([&] {
+      std::string comando = "\"" + ExecutavelAtual() + "\" run";
+      if (!home_install->empty()) {
+        // Without its trailing separator, which would escape the closing quote.
+        comando += " --home \"" +
+                   TextoCaminho(std::filesystem::absolute(Caminho(*home_install))) + "\"";
+      }
+      InstalaServico(kNomeServico, comando);
+      std::cout << "Serviço " << kNomeServico << " instalado\n";
+      return 0;
+    });
+  });
+
+  CLI::App* uninstall =
+      app.add_subcommand("uninstall", "Removes the Windows service \"TarvoSat\"");
+  uninstall->callback([] {
+    Executa([] {
+      RemoveServico(kNomeServico);
+      std::cout << "Serviço " << kNomeServico << " removido\n";
+      return 0;
+    });
+  });
+}
 
 }  // namespace tarvo::service

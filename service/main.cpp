@@ -1,4 +1,7 @@
 // tarvosat: the CF-e SAT service and its command-line tools.
+#include <exception>
+#include <iostream>
+
 #include <CLI/CLI.hpp>
 
 #include "service/comandos.h"
@@ -9,6 +12,11 @@ int main(int argc, char** argv) {
   tarvo::service::RegistraComandosServico(app);
   tarvo::service::RegistraComandosCfe(app);
   tarvo::service::RegistraComandosSat(app);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    CLI11_PARSE(app, argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tarvosat: " << e.what() << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -1,0 +1,253 @@
+#include "service/tarvo_sat.h"
+
+#include <charconv>
+#include <exception>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "platform/arquivos.h"
+#include "platform/erro.h"
+#include "storage/estrutura.h"
+
+namespace tarvo::service {
+
+namespace {
+
+constexpr char kSemConexao[] = "Conexão com o banco de dados não configurada";
+
+// The INI file of `home`: nullopt when it does not exist; a file that exists
+// but cannot be read is reported through `erro` and counts as missing.
+std::optional<ArquivoIni> LeIni(const std::string& home, std::string* erro) {
+  const std::string arquivo = home + kArquivoIni;
+  if (!ArquivoExiste(arquivo)) return std::nullopt;
+  try {
+    return ArquivoIni::DoArquivo(arquivo);
+  } catch (const std::exception& e) {
+    if (erro != nullptr) *erro = e.what();
+    return std::nullopt;
+  }
+}
+
+Configuracao ConfiguracaoInicial(const std::string& home) {
+  const std::optional<ArquivoIni> ini = LeIni(home, nullptr);
+  return LeConfiguracao(ini ? &*ini : nullptr, home);
+}
+
+}  // namespace
+
+int TextoParaInteiro(std::string_view texto) {
+  std::string_view s = texto;
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  int valor = 0;
+  const char* fim = s.data() + s.size();
+  const auto [ptr, ec] = std::from_chars(s.data(), fim, valor);
+  if (s.empty() || ec != std::errc() || ptr != fim) {
+    throw Erro(fmt::format("'{}' não é um valor inteiro válido", texto));
+  }
+  return valor;
+}
+
+TTarvoSat::TTarvoSat(asio::io_context& io, const Relogio& relogio, LogServico& log,
+                     Dispositivo& nfSat, FabricaBanco fabrica, std::string home)
+    : relogio_(relogio),
+      log_(log),
+      nfSat_(nfSat),
+      fabrica_(std::move(fabrica)),
+      home_(IncluiSeparador(std::move(home))),
+      cfg_(ConfiguracaoInicial(home_)),
+      tmInicia_(io, cfg_.tempos.inicio, false, [this] { Protegido([this] { tmIniciaTimer(); }); }),
+      tmSat_(io, cfg_.tempos.fila, false, [this] { Protegido([this] { tmSatTimer(); }); }),
+      tmStatus_(io, cfg_.tempos.status, true, [this] { Protegido([this] { tmStatusTimer(); }); }) {}
+
+void TTarvoSat::Protegido(const std::function<void()>& acao) noexcept {
+  try {
+    acao();
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+  } catch (...) {
+    GravaLog("Erro desconhecido");
+  }
+}
+
+void TTarvoSat::ServiceStart() {
+  GravaLog("Iniciando Servico!");
+  GravaLog(fmt::format("Versão: {}", kVersaoServico));
+  tmInicia_.Habilita();
+  estado_.StatusPendente = true;
+}
+
+void TTarvoSat::ServiceStop() {
+  if (banco_) banco_->Fechar();
+}
+
+void TTarvoSat::tmStatusTimer() { estado_.StatusPendente = true; }
+
+void TTarvoSat::tmSatTimer() {
+  tmSat_.Desabilita();
+  // The work-queue dispatcher runs here: one pending row per tick.
+  tmSat_.Habilita();
+}
+
+void TTarvoSat::tmIniciaTimer() {
+  tmInicia_.Desabilita();
+  CarregaConfiguracao();
+  if (!ConectaBanco()) {
+    tmInicia_.DefineIntervalo(cfg_.tempos.inicio);
+    tmInicia_.Habilita();
+    return;
+  }
+
+  GravaLog("Verificando estrutura...");
+  VerificaEstrutura();
+
+  try {
+    LeDadosLoja();
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+  }
+
+  ConfiguraPasta();
+
+  try {
+    ConfiguraDispositivo();
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+  }
+
+  GravaLog("Verificando Status...");
+  std::string resposta;
+  try {
+    resposta = nfSat_.ConsultarStatusOperacional();
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+  }
+  GravaLog(resposta);
+
+  tmSat_.DefineIntervalo(cfg_.tempos.fila);
+  tmSat_.Habilita();
+}
+
+// Reads the first row of nfe_sat_cfg and of loja; a value is assigned as soon
+// as it is read, so an error leaves the later ones as they were.
+void TTarvoSat::LeDadosLoja() {
+  if (!banco_) throw Erro(kSemConexao);
+  const auto config = banco_->Consultar("select * from nfe_sat_cfg");
+  const auto loja = banco_->Consultar("select cnpj, uf, ie, cod_uf from loja");
+  if (config->Eof()) throw Erro("Nenhum registro em nfe_sat_cfg");
+  estado_.NumeroCaixa = static_cast<int>(config->ComoInteiro("Numero_Caixa"));
+  estado_.CodigoAtivacao = config->ComoTexto("codigo_ativacao");
+  if (loja->Eof()) throw Erro("Nenhum registro em loja");
+  estado_.CodUf = TextoParaInteiro(loja->ComoTexto("cod_uf"));
+  estado_.CnpjLoja = loja->ComoTexto("cnpj");
+  estado_.IeLoja = loja->ComoTexto("ie");
+  estado_.CnpjSoftwareHouse = kCnpjSoftwareHouse;
+  estado_.AssinaturaAC = config->ComoTexto("assinatura_ac");
+  estado_.ChaveAcessoValidador = config->ComoTexto("Chave_Acesso_Validador");
+  estado_.ChaveRequisicao = config->ComoTexto("Chave_Requisicao");
+}
+
+void TTarvoSat::ConfiguraDispositivo() {
+  GravaLog(std::to_string(estado_.CodUf));
+  if (estado_.NomeDllSat.empty()) estado_.NomeDllSat = BibliotecaSatPadrao();
+  const std::string nome_dll = nfSat_.DefineBiblioteca(estado_.NomeDllSat);
+  GravaLog("DLL:" + nome_dll);
+  nfSat_.Configura(ConfiguracaoDispositivo{.ide_numeroCaixa = estado_.NumeroCaixa,
+                                           .ide_CNPJ = estado_.CnpjSoftwareHouse,
+                                           .emit_CNPJ = estado_.CnpjLoja,
+                                           .emit_IE = estado_.IeLoja});
+  nfSat_.Inicializa();
+}
+
+void TTarvoSat::CarregaConfiguracao() {
+  GravaLog("Carregando configuração...");
+  std::string erro_ini;
+  const std::optional<ArquivoIni> ini = LeIni(home_, &erro_ini);
+  if (!erro_ini.empty()) GravaLog(erro_ini);
+  cfg_ = LeConfiguracao(ini ? &*ini : nullptr, home_);
+  for (const std::string& aviso : cfg_.avisos) GravaLog(aviso);
+  if (cfg_.gravar_log) estado_.GravarLogSat = *cfg_.gravar_log;
+  if (cfg_.nome_dll) estado_.NomeDllSat = *cfg_.nome_dll;
+
+  GravaLog("Usuario: " + cfg_.usuario + " Banco: " + cfg_.banco +
+           " Instancia: " + cfg_.data_source);
+
+  banco_.reset();
+  try {
+    banco_ = fabrica_(cfg_);
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+  }
+  tmStatus_.DefineIntervalo(cfg_.tempos.status);
+  GravaLog(std::string(64, '='));
+}
+
+bool TTarvoSat::ConectaBanco() {
+  GravaLog("Conectando com o banco de dados...");
+  try {
+    if (!banco_) throw Erro(kSemConexao);
+    banco_->Fechar();
+    banco_->Abrir();
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+    try {
+      CarregaConfiguracao();
+    } catch (const std::exception& e2) {
+      GravaLog(e2.what());
+    }
+  }
+  return banco_ && banco_->Conectado();
+}
+
+std::string TTarvoSat::PastaCFe() const { return JuntaCaminho(cfg_.raiz, "#NFC_XML"); }
+
+void TTarvoSat::ConfiguraPasta() {
+  const std::string pasta = PastaCFe();
+  if (!PastaExiste(pasta)) CriaPastaUmNivel(pasta);
+  nfSat_.DefinePastasCFe(pasta);
+  GravaLog("PastaXml: " + pasta);
+}
+
+bool TTarvoSat::ExecutaComandoSQL(const std::string& sql) {
+  try {
+    if (!banco_) throw Erro(kSemConexao);
+    banco_->Executar(sql);
+    return true;
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+    return false;
+  }
+}
+
+void TTarvoSat::VerificaEstrutura() {
+  if (banco_) storage::VerificaEstrutura(*banco_);
+}
+
+void TTarvoSat::nfSatGravarLog(const std::string& linha, bool& tratado) {
+  if (estado_.GravarLogSat) GravaLog(linha);
+  tratado = false;
+}
+
+void TTarvoSat::nfSatGetcodigoDeAtivacao(std::string& chave) {
+  if (!estado_.CodigoAtivacao.empty()) chave = estado_.CodigoAtivacao;
+}
+
+void TTarvoSat::nfSatGetsignAC(std::string& chave) {
+  if (!estado_.AssinaturaAC.empty()) chave = estado_.AssinaturaAC;
+}
+
+void TTarvoSat::nfSatGetNumeroSessao(int& numero_sessao) {
+  estado_.SessaoAtual = numero_sessao;
+}
+
+void TTarvoSat::nfSatConsultaStatusOperacional(std::string& retorno) {
+  GravaLog("Evento Status Operacional");
+}
+
+void TTarvoSat::nfSatMensagemSEFAZ(int codigo, const std::string& mensagem) {
+  GravaLog("SEFAZ: " + mensagem);
+}
+
+}  // namespace tarvo::service

@@ -1,0 +1,140 @@
+// The service object: one per process, alive for the whole run. It owns the
+// store connection and the three timers, keeps the service-wide values read
+// at start-up, runs the start-up sequence and answers the device
+// component's events. Every method runs on the event loop's thread; none of
+// them lets an error escape to the loop.
+#ifndef TARVO_SERVICE_TARVO_SAT_H_
+#define TARVO_SERVICE_TARVO_SAT_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <asio/io_context.hpp>
+
+#include "platform/relogio.h"
+#include "service/configuracao.h"
+#include "service/dispositivo.h"
+#include "service/log.h"
+#include "service/temporizador.h"
+#include "storage/banco.h"
+
+namespace tarvo::service {
+
+// The service's version, logged at start and written into every result row.
+inline constexpr int kVersaoServico = 300;
+
+// The fixed CNPJ of the software house, sent as the device's ide_CNPJ.
+inline constexpr char kCnpjSoftwareHouse[] = "27041583000155";
+
+// Values read at start-up and the queue's and device's state, kept for the
+// life of the process; several flows read them.
+struct EstadoServico {
+  bool StatusPendente = false;
+  std::string NomeDllSat;
+  bool GravarLogSat = false;
+  int NumeroCaixa = 0;
+  std::string CodigoAtivacao;
+  std::string AssinaturaAC;
+  int CodUf = 0;
+  std::string CnpjLoja;
+  std::string IeLoja;
+  std::string CnpjSoftwareHouse;
+  std::string ChaveAcessoValidador;
+  std::string ChaveRequisicao;
+  // Session number of the device's current or last command.
+  int SessaoAtual = 0;
+};
+
+class TTarvoSat {
+ public:
+  // Makes a store connection (not yet open) for a configuration; may throw.
+  using FabricaBanco = std::function<std::unique_ptr<storage::Banco>(const Configuracao&)>;
+
+  // `io`, `relogio`, `log` and `nfSat` must outlive the service object.
+  // `home` is the program folder holding "TarvoSat.ini". The timer periods
+  // are read from the INI file now, so the start-up timer has its configured
+  // period; the status timer starts running at once.
+  TTarvoSat(asio::io_context& io, const Relogio& relogio, LogServico& log, Dispositivo& nfSat,
+            FabricaBanco fabrica, std::string home);
+  TTarvoSat(const TTarvoSat&) = delete;
+  TTarvoSat& operator=(const TTarvoSat&) = delete;
+
+  // Start request: logs the start and the version and arms the start-up
+  // timer. Always succeeds.
+  void ServiceStart();
+  // Stop request: closes the connection.
+  void ServiceStop();
+
+  // Start-up: configuration, connection (re-armed at the start-up period
+  // while the database is down), schema upkeep, the device's configuration
+  // and library, the first status query, and the queue timer.
+  void tmIniciaTimer();
+  // The queue tick: the place of the work-queue dispatcher.
+  void tmSatTimer();
+  // Marks a status query with write-back as due.
+  void tmStatusTimer();
+
+  // Reads the INI file, chooses the user, logs the connection's target and
+  // replaces the connection (closed) with one for the new configuration.
+  void CarregaConfiguracao();
+  // (Re)opens the connection; on failure logs the error and reloads the
+  // configuration. True when the connection is open afterwards.
+  bool ConectaBanco();
+  // Creates the CF-e folder (one level) and hands it to the device.
+  void ConfiguraPasta();
+  // Runs a statement that returns no rows; an error is logged by its message
+  // alone and gives false. Never throws.
+  bool ExecutaComandoSQL(const std::string& sql);
+  // Adds the service's own columns to nfe_sat_documento when missing.
+  void VerificaEstrutura();
+
+  // Writes one line to the service log.
+  void GravaLog(std::string_view texto) { log_.GravaLog(texto); }
+
+  // Handlers of the device component's events.
+  void nfSatGravarLog(const std::string& linha, bool& tratado);
+  void nfSatGetcodigoDeAtivacao(std::string& chave);
+  void nfSatGetsignAC(std::string& chave);
+  void nfSatGetNumeroSessao(int& numero_sessao);
+  void nfSatConsultaStatusOperacional(std::string& retorno);
+  void nfSatMensagemSEFAZ(int codigo, const std::string& mensagem);
+
+  EstadoServico& estado() { return estado_; }
+  const Configuracao& configuracao() const { return cfg_; }
+  // The store connection; nullptr before the first CarregaConfiguracao.
+  storage::Banco* Conexao() { return banco_.get(); }
+  // The CF-e folder (root + "#NFC_XML").
+  std::string PastaCFe() const;
+
+  Temporizador& tmInicia() { return tmInicia_; }
+  Temporizador& tmSat() { return tmSat_; }
+  Temporizador& tmStatus() { return tmStatus_; }
+
+ private:
+  // Runs a timer handler; whatever escapes it is logged, never passed on.
+  void Protegido(const std::function<void()>& acao) noexcept;
+  void LeDadosLoja();
+  void ConfiguraDispositivo();
+
+  const Relogio& relogio_;
+  LogServico& log_;
+  Dispositivo& nfSat_;
+  FabricaBanco fabrica_;
+  std::string home_;
+  Configuracao cfg_;
+  std::unique_ptr<storage::Banco> banco_;
+  EstadoServico estado_;
+  Temporizador tmInicia_;
+  Temporizador tmSat_;
+  Temporizador tmStatus_;
+};
+
+// The whole of `texto` as a decimal integer, blanks around it allowed.
+// Throws tarvo::Erro("'<texto>' não é um valor inteiro válido").
+int TextoParaInteiro(std::string_view texto);
+
+}  // namespace tarvo::service
+
+#endif  // TARVO_SERVICE_TARVO_SAT_H_

@@ -1,0 +1,122 @@
+// Helpers shared by the service tests: a fresh folder per test, the lines of
+// a log file, and test doubles of the device and of the connection factory.
+#ifndef TARVO_TESTS_SERVICE_APOIO_H_
+#define TARVO_TESTS_SERVICE_APOIO_H_
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/banco_fake.h"
+#include "platform/arquivos.h"
+#include "platform/codepage.h"
+#include "platform/erro.h"
+#include "service/configuracao.h"
+#include "service/dispositivo.h"
+
+namespace tarvo::service::teste {
+
+// A new empty folder below the test temp dir, removed at the end; its path
+// ends with the separator.
+class PastaTemporaria {
+ public:
+  PastaTemporaria() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    caminho_ = std::filesystem::path(testing::TempDir()) /
+               (std::string("tarvo_svc_") + info->test_suite_name() + "_" + info->name());
+    std::filesystem::remove_all(caminho_);
+    std::filesystem::create_directories(caminho_);
+  }
+  ~PastaTemporaria() {
+    std::error_code ec;
+    std::filesystem::permissions(caminho_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(caminho_, ec);
+  }
+  std::string str() const { return IncluiSeparador(TextoCaminho(caminho_)); }
+
+ private:
+  std::filesystem::path caminho_;
+};
+
+// The lines of a Windows-1252 file as UTF-8, split at CR LF, without the
+// final empty one.
+inline std::vector<std::string> LinhasArquivo(const std::string& arquivo) {
+  std::vector<std::string> linhas;
+  if (!ArquivoExiste(arquivo)) return linhas;
+  const std::string texto = AnsiParaUtf8(LeArquivo(arquivo));
+  size_t inicio = 0;
+  while (inicio < texto.size()) {
+    size_t fim = texto.find("\r\n", inicio);
+    if (fim == std::string::npos) fim = texto.size();
+    linhas.push_back(texto.substr(inicio, fim - inicio));
+    inicio = fim + 2;
+  }
+  return linhas;
+}
+
+// A Banco the service may own that forwards everything to a fake the test
+// keeps, so the fake outlives every reconnection.
+class BancoEncaminhado final : public storage::Banco {
+ public:
+  explicit BancoEncaminhado(storage::BancoFake& fake) : fake_(fake) {}
+  storage::Motor motor() const override { return fake_.motor(); }
+  void Abrir() override { fake_.Abrir(); }
+  void Fechar() noexcept override { fake_.Fechar(); }
+  bool Conectado() const override { return fake_.Conectado(); }
+  void Executar(const std::string& sql) override { fake_.Executar(sql); }
+  std::unique_ptr<storage::Consulta> Consultar(const std::string& sql) override {
+    return fake_.Consultar(sql);
+  }
+  void ExecutarScript(const std::string& s, int t) override { fake_.ExecutarScript(s, t); }
+  void GravarLinha(const std::string& t, const storage::Campos& c,
+                   const storage::Campos& v) override {
+    fake_.GravarLinha(t, c, v);
+  }
+
+ private:
+  storage::BancoFake& fake_;
+};
+
+// A device that records what start-up gives it and fails where told to.
+class DispositivoTeste final : public Dispositivo {
+ public:
+  std::string DefineBiblioteca(const std::string& nome_dll) override {
+    chamadas.push_back("DefineBiblioteca");
+    nome_dll_recebido = nome_dll;
+    return nome_dll;
+  }
+  void DefinePastasCFe(const std::string& pasta) override {
+    chamadas.push_back("DefinePastasCFe");
+    pasta_cfe = pasta;
+  }
+  void Configura(const ConfiguracaoDispositivo& c) override {
+    chamadas.push_back("Configura");
+    config = c;
+  }
+  void Inicializa() override {
+    chamadas.push_back("Inicializa");
+    if (!erro_inicializa.empty()) throw Erro(erro_inicializa);
+  }
+  std::string ConsultarStatusOperacional() override {
+    chamadas.push_back("ConsultarStatusOperacional");
+    if (!erro_status.empty()) throw Erro(erro_status);
+    return resposta_status;
+  }
+
+  std::vector<std::string> chamadas;
+  std::string nome_dll_recebido;
+  std::string pasta_cfe;
+  ConfiguracaoDispositivo config;
+  std::string erro_inicializa;
+  std::string erro_status;
+  std::string resposta_status;
+};
+
+}  // namespace tarvo::service::teste
+
+#endif  // TARVO_TESTS_SERVICE_APOIO_H_

@@ -1,0 +1,346 @@
+#include "service/tarvo_sat.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "apoio.h"
+#include "platform/arquivos.h"
+
+namespace tarvo::service {
+namespace {
+
+using storage::BancoFake;
+using teste::BancoEncaminhado;
+using teste::DispositivoTeste;
+using teste::LinhasArquivo;
+using teste::PastaTemporaria;
+
+const std::string kSeparador(64, '=');
+
+class TarvoSatTest : public testing::Test {
+ protected:
+  TarvoSatTest() { RespondeLoja(banco_); }
+
+  void EscreveIni(const std::string& texto) { GravaArquivo(home_.str() + "TarvoSat.ini", texto); }
+
+  static void RespondeLoja(BancoFake& banco) {
+    banco.Responde("from nfe_sat_cfg",
+                    {"Numero_Caixa", "codigo_ativacao", "assinatura_ac", "Chave_Acesso_Validador",
+                     "Chave_Requisicao"},
+                    {{int64_t{7}, std::string("123456789"), std::string("SIGN"),
+                      std::string("VAL"), std::string("REQ")}});
+    banco.Responde("from loja", {"cnpj", "uf", "ie", "cod_uf"},
+                    {{std::string("11222333000181"), std::string("SP"),
+                      std::string("111111111111"), std::string("35")}});
+  }
+
+  TTarvoSat& Servico() {
+    if (!servico_) {
+      servico_ = std::make_unique<TTarvoSat>(
+          io_, relogio_, log_, nfSat_,
+          [this](const Configuracao& cfg) {
+            fabricadas_.push_back(cfg);
+            return std::make_unique<BancoEncaminhado>(banco_);
+          },
+          home_.str());
+    }
+    return *servico_;
+  }
+
+  // The log's lines without their date-time prefix.
+  std::vector<std::string> Linhas() const {
+    std::vector<std::string> textos;
+    for (const std::string& l : LinhasArquivo(log_.ArquivoDoDia())) {
+      textos.push_back(l.size() >= 20 ? l.substr(20) : l);
+    }
+    return textos;
+  }
+
+  std::vector<std::string> LinhasConfiguracao(const std::string& usuario = "sa Banco: BancoTarvo "
+                                                                           "Instancia: .\\Tarvo") {
+    return {"Carregando configuração...", "Usuario: " + usuario, kSeparador};
+  }
+
+  PastaTemporaria home_;
+  RelogioManual relogio_{EncodeDateTime(2026, 12, 9, 14, 5, 31)};
+  LogServico log_{relogio_, home_.str()};
+  DispositivoTeste nfSat_;
+  BancoFake banco_;
+  std::vector<Configuracao> fabricadas_;
+  asio::io_context io_;
+  std::unique_ptr<TTarvoSat> servico_;
+};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
+  nfSat_.resposta_status = "123|10000|0000|Resposta com Sucesso|||";
+  TTarvoSat& s = Servico();
+  EXPECT_TRUE(s.tmStatus().Habilitado());
+  EXPECT_FALSE(s.tmInicia().Habilitado());
+
+  s.ServiceStart();
+  EXPECT_TRUE(s.tmInicia().Habilitado());
+  EXPECT_EQ(s.tmInicia().Intervalo(), 30000);
+  EXPECT_TRUE(s.estado().StatusPendente);
+
+  s.tmIniciaTimer();
+  const std::string pasta = JuntaCaminho(RaizPadrao(home_.str()), "#NFC_XML");
+  EXPECT_EQ(Linhas(), (std::vector<std::string>{"Iniciando Servico!", "Versão: 300"} +
+                       LinhasConfiguracao() +
+                       std::vector<std::string>{
+                           "Conectando com o banco de dados...", "Verificando estrutura...",
+                           "PastaXml: " + pasta, "35", "DLL:" + BibliotecaSatPadrao(),
+                           "Verificando Status...", "123|10000|0000|Resposta com Sucesso|||"}));
+
+  const EstadoServico& e = s.estado();
+  EXPECT_EQ(e.NumeroCaixa, 7);
+  EXPECT_EQ(e.CodigoAtivacao, "123456789");
+  EXPECT_EQ(e.AssinaturaAC, "SIGN");
+  EXPECT_EQ(e.CodUf, 35);
+  EXPECT_EQ(e.CnpjLoja, "11222333000181");
+  EXPECT_EQ(e.IeLoja, "111111111111");
+  EXPECT_EQ(e.CnpjSoftwareHouse, kCnpjSoftwareHouse);
+  EXPECT_EQ(e.ChaveAcessoValidador, "VAL");
+  EXPECT_EQ(e.ChaveRequisicao, "REQ");
+  EXPECT_EQ(e.NomeDllSat, BibliotecaSatPadrao());
+
+  EXPECT_EQ(nfSat_.chamadas,
+            (std::vector<std::string>{"DefinePastasCFe", "DefineBiblioteca", "Configura",
+                                      "Inicializa", "ConsultarStatusOperacional"}));
+  EXPECT_EQ(nfSat_.pasta_cfe, pasta);
+  EXPECT_EQ(nfSat_.config, (ConfiguracaoDispositivo{7, kCnpjSoftwareHouse, "11222333000181",
+                                                    "111111111111"}));
+  // The CF-e folder is made one level only, and here its parent is missing.
+  EXPECT_FALSE(PastaExiste(pasta));
+
+  // Six catalogue lookups, each followed by its ALTER, then the two reads.
+  ASSERT_EQ(banco_.comandos().size(), 14u);
+  EXPECT_NE(banco_.comandos()[0].find("COLUNAS.name = 'COD_SESSAO'"), std::string::npos);
+  EXPECT_EQ(banco_.comandos()[1], "ALTER TABLE nfe_sat_documento ADD COD_SESSAO int");
+  EXPECT_EQ(banco_.comandos()[11], "ALTER TABLE nfe_sat_documento ADD ID_ORIGEM varchar(32)");
+  EXPECT_EQ(banco_.comandos()[12], "select * from nfe_sat_cfg");
+  EXPECT_EQ(banco_.comandos()[13], "select cnpj, uf, ie, cod_uf from loja");
+
+  EXPECT_FALSE(s.tmInicia().Habilitado());
+  EXPECT_TRUE(s.tmSat().Habilitado());
+  EXPECT_EQ(s.tmSat().Intervalo(), 1000);
+
+  s.ServiceStop();
+  EXPECT_FALSE(banco_.Conectado());
+}
+
+TEST_F(TarvoSatTest, ColunasExistentesNaoGeramAlter) {
+  banco_.Responde("SYSCOLUMNS", {"COLUNA", "TAMANHO"}, {{std::string("x"), int64_t{4}}});
+  Servico().tmIniciaTimer();
+  for (const std::string& c : banco_.comandos()) EXPECT_EQ(c.find("ALTER"), std::string::npos) << c;
+  EXPECT_EQ(banco_.comandos().size(), 8u);
+}
+
+TEST_F(TarvoSatTest, BancoForaDoArTentaDeNovoNoPeriodo) {
+  EscreveIni("[DATABASE]\nBanco=NorvaEcf\n[TEMPOS]\nInicio=250\n");
+  banco_.RecusaAbrir("Login failed for user 'NorvaEcf'.");
+  TTarvoSat& s = Servico();
+  EXPECT_EQ(s.tmInicia().Intervalo(), 250);  // read before the start request
+
+  s.ServiceStart();
+  s.tmIniciaTimer();
+  const auto config = LinhasConfiguracao("NorvaEcf Banco: NorvaEcf Instancia: .\\Tarvo");
+  EXPECT_EQ(Linhas(), (std::vector<std::string>{"Iniciando Servico!", "Versão: 300"} + config +
+                       std::vector<std::string>{"Conectando com o banco de dados...",
+                                                "Login failed for user 'NorvaEcf'."} +
+                       config));
+  EXPECT_TRUE(s.tmInicia().Habilitado());
+  EXPECT_EQ(s.tmInicia().Intervalo(), 250);
+  EXPECT_FALSE(s.tmSat().Habilitado());
+  EXPECT_TRUE(nfSat_.chamadas.empty());
+  // The password never reaches the log.
+  EXPECT_EQ(LeArquivo(log_.ArquivoDoDia()).find("5048196"), std::string::npos);
+
+  // Once the server answers, start-up runs to its end and never again.
+  banco_.RecusaAbrir(std::nullopt);
+  s.tmIniciaTimer();
+  EXPECT_FALSE(s.tmInicia().Habilitado());
+  EXPECT_TRUE(s.tmSat().Habilitado());
+  EXPECT_EQ(Linhas().back(), "");
+  EXPECT_EQ(nfSat_.chamadas.size(), 5u);
+}
+
+TEST_F(TarvoSatTest, RetentativaPeloLacoDeEventos) {
+  EscreveIni("[TEMPOS]\nInicio=20\n");
+  banco_.RecusaAbrir("[FreeTDS][SQL Server]Unable to connect to data source");
+  TTarvoSat& s = Servico();
+  s.ServiceStart();
+  io_.run_for(std::chrono::milliseconds(300));
+  int tentativas = 0;
+  for (const std::string& l : Linhas()) tentativas += l == "Conectando com o banco de dados...";
+  EXPECT_GE(tentativas, 3);
+  EXPECT_EQ(banco_.aberturas(), tentativas);
+
+  banco_.RecusaAbrir(std::nullopt);
+  io_.run_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(s.tmSat().Habilitado());
+  EXPECT_FALSE(s.tmInicia().Habilitado());
+  const int aberturas = banco_.aberturas();
+  io_.run_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(banco_.aberturas(), aberturas);
+}
+
+TEST_F(TarvoSatTest, FalhasNaLeituraDaLojaNaoParamAPartida) {
+  struct Caso {
+    std::string nome;
+    std::function<void(BancoFake&)> prepara;
+    std::string erro;
+    int numero_caixa;
+    std::string codigo;
+    int cod_uf;
+    std::string cnpj;
+  };
+  const Caso casos[] = {
+      {"nfe_sat_cfg vazia",
+       [](BancoFake& b) { b.Responde("from nfe_sat_cfg", {"Numero_Caixa"}, {}); },
+       "Nenhum registro em nfe_sat_cfg", 0, "", 0, ""},
+      {"cod_uf nao numerico",
+       [](BancoFake& b) {
+         b.Responde("from loja", {"cnpj", "uf", "ie", "cod_uf"},
+                    {{std::string("1"), std::string("SP"), std::string("2"), std::string("SP")}});
+       },
+       "'SP' não é um valor inteiro válido", 7, "123456789", 0, ""},
+      {"coluna ausente",
+       [](BancoFake& b) {
+         b.Responde("from nfe_sat_cfg", {"Numero_Caixa"}, {{int64_t{3}}});
+       },
+       "", 3, "", 0, ""},
+      {"tabela ausente",
+       [](BancoFake& b) { b.Recusa("from loja", "Invalid object name 'loja'."); },
+       "Invalid object name 'loja'.", 0, "", 0, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    BancoFake banco;
+    RespondeLoja(banco);
+    c.prepara(banco);
+    DispositivoTeste disp;
+    RelogioManual relogio;
+    LogServico log(relogio, home_.str());
+    std::filesystem::remove_all(Caminho(home_.str() + "LOG"));
+    asio::io_context io;
+    TTarvoSat s(io, relogio, log, disp,
+                [&](const Configuracao&) { return std::make_unique<BancoEncaminhado>(banco); },
+                home_.str());
+    s.tmIniciaTimer();
+    const auto linhas = LinhasArquivo(log.ArquivoDoDia());
+    ASSERT_GE(linhas.size(), 7u);
+    const std::string erro = linhas[5].substr(20);
+    if (c.erro.empty()) {
+      EXPECT_NE(erro.find("codigo_ativacao"), std::string::npos) << erro;
+    } else {
+      EXPECT_EQ(erro, c.erro);
+    }
+    EXPECT_EQ(linhas[6].substr(20).rfind("PastaXml: ", 0), 0u);
+    EXPECT_EQ(linhas[7].substr(20), std::to_string(c.cod_uf));
+    EXPECT_EQ(s.estado().NumeroCaixa, c.numero_caixa);
+    EXPECT_EQ(s.estado().CodigoAtivacao, c.codigo);
+    EXPECT_EQ(s.estado().CodUf, c.cod_uf);
+    EXPECT_EQ(s.estado().CnpjLoja, c.cnpj);
+    EXPECT_TRUE(s.tmSat().Habilitado());
+    EXPECT_EQ(disp.chamadas.back(), "ConsultarStatusOperacional");
+  }
+}
+
+TEST_F(TarvoSatTest, FalhasDoDispositivoNaoParamAPartida) {
+  EscreveIni("[SAT]\nNomeDll= /opt/sat/libmaker.so \n");
+  nfSat_.erro_inicializa = "Não foi possível carregar a biblioteca /opt/sat/libmaker.so";
+  nfSat_.erro_status = "FiscSAT não foi inicializado corretamente";
+  TTarvoSat& s = Servico();
+  s.tmIniciaTimer();
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(linhas.begin() + 7, linhas.end()),
+            (std::vector<std::string>{"DLL:/opt/sat/libmaker.so", nfSat_.erro_inicializa,
+                                      "Verificando Status...", nfSat_.erro_status, ""}));
+  EXPECT_TRUE(s.tmSat().Habilitado());
+  EXPECT_FALSE(s.tmInicia().Habilitado());
+}
+
+TEST_F(TarvoSatTest, IniAusenteMantemValoresDoSat) {
+  EscreveIni("[SAT]\nGravalog=sim\nNomeDll=/opt/sat.so\n");
+  TTarvoSat& s = Servico();
+  s.CarregaConfiguracao();
+  EXPECT_TRUE(s.estado().GravarLogSat);
+  EXPECT_EQ(s.estado().NomeDllSat, "/opt/sat.so");
+
+  std::filesystem::remove(Caminho(home_.str() + "TarvoSat.ini"));
+  s.CarregaConfiguracao();
+  EXPECT_TRUE(s.estado().GravarLogSat);
+  EXPECT_EQ(s.estado().NomeDllSat, "/opt/sat.so");
+  EXPECT_EQ(fabricadas_.size(), 2u);
+  EXPECT_EQ(fabricadas_.back().banco, "BancoTarvo");
+}
+
+TEST_F(TarvoSatTest, ExecutaComandoSQLRegistraSoAMensagem) {
+  TTarvoSat& s = Servico();
+  EXPECT_FALSE(s.ExecutaComandoSQL("update x set y = 1"));  // no connection yet
+  s.CarregaConfiguracao();
+  ASSERT_TRUE(s.ConectaBanco());
+  const size_t antes = Linhas().size();
+  banco_.RecusaProximo("Invalid column name 'cod_sessao_x'.");
+  EXPECT_FALSE(s.ExecutaComandoSQL("update nfe_sat_documento set cod_sessao_x = 1"));
+  EXPECT_TRUE(s.ExecutaComandoSQL("update nfe_sat_documento set cod_sessao = 1"));
+  const auto linhas = Linhas();
+  ASSERT_EQ(linhas.size(), antes + 1);
+  EXPECT_EQ(linhas.back(), "Invalid column name 'cod_sessao_x'.");
+  EXPECT_EQ(banco_.comandos().back(), "update nfe_sat_documento set cod_sessao = 1");
+}
+
+TEST_F(TarvoSatTest, EventosDoDispositivo) {
+  EscreveIni("[SAT]\nGravalog=Nao\n");
+  TTarvoSat& s = Servico();
+  s.CarregaConfiguracao();
+  const size_t antes = Linhas().size();
+  bool tratado = true;
+  s.nfSatGravarLog("NumeroSessao: 123456", tratado);
+  EXPECT_FALSE(tratado);
+  EXPECT_EQ(Linhas().size(), antes);
+
+  s.estado().GravarLogSat = true;
+  s.nfSatGravarLog("NumeroSessao: 123456", tratado);
+  s.nfSatConsultaStatusOperacional(*std::make_unique<std::string>());
+  s.nfSatMensagemSEFAZ(1, "Rejeicao: teste");
+  const auto linhas = Linhas();
+  EXPECT_EQ(std::vector<std::string>(linhas.begin() + antes, linhas.end()),
+            (std::vector<std::string>{"NumeroSessao: 123456", "Evento Status Operacional",
+                                      "SEFAZ: Rejeicao: teste"}));
+
+  std::string chave = "x";
+  s.nfSatGetcodigoDeAtivacao(chave);
+  EXPECT_EQ(chave, "x");  // empty code: left as it was
+  s.estado().CodigoAtivacao = "abc";
+  s.nfSatGetcodigoDeAtivacao(chave);
+  EXPECT_EQ(chave, "abc");
+  int sessao = 4242;
+  s.nfSatGetNumeroSessao(sessao);
+  EXPECT_EQ(sessao, 4242);
+  EXPECT_EQ(s.estado().SessaoAtual, 4242);
+}
+
+TEST(TextoParaInteiroTest, Casos) {
+  EXPECT_EQ(TextoParaInteiro("35"), 35);
+  EXPECT_EQ(TextoParaInteiro(" 35 "), 35);
+  EXPECT_EQ(TextoParaInteiro("-1"), -1);
+  for (const char* ruim : {"", "SP", "3 5", "35x", "99999999999"}) {
+    SCOPED_TRACE(ruim);
+    EXPECT_THROW(TextoParaInteiro(ruim), Erro);
+  }
+  EXPECT_THAT([] { TextoParaInteiro("SP"); },
+              testing::ThrowsMessage<Erro>(testing::StrEq("'SP' não é um valor inteiro válido")));
+}
+
+}  // namespace
+}  // namespace tarvo::service
