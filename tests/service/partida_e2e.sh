@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Runs the real "tarvosat run --home DIR" on a fresh SQLite store database and
+# checks its start-up log, the queue columns it adds and its stop on SIGTERM;
+# then points it at an SQL Server port that refuses and checks the retries.
+# Usage: partida_e2e.sh <tarvosat> <schema/sqlite.sql>
+set -euo pipefail
+
+tarvosat=$1
+esquema=$2
+dir=$(mktemp -d "${TMPDIR:-/tmp}/tarvosat_e2e.XXXXXX")
+pid=
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+
+falha() { echo "FALHA: $*" >&2; exit 1; }
+
+# The log's lines as UTF-8 without their date-time prefix.
+linhas() { cat "$1"/LOG/*/TarvoSat*.log 2>/dev/null | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r' | cut -c21-; }
+
+espera_linha() {  # home, text, seconds
+  local limite=$((SECONDS + $3))
+  until linhas "$1" | grep -qxF -- "$2"; do
+    [ $SECONDS -lt $limite ] || falha "a linha \"$2\" não apareceu em $3 s"
+    sleep 0.05
+  done
+}
+
+para_em_um_segundo() {
+  local inicio fim
+  inicio=$(date +%s%N)
+  kill -TERM "$pid"
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $(( ($(date +%s%N) - inicio) / 1000000 )) -lt 1000 ] || falha "não parou em 1 s após SIGTERM"
+    sleep 0.02
+  done
+  wait "$pid" || falha "saiu com status $? após SIGTERM"
+  fim=$(date +%s%N)
+  echo "parou em $(( (fim - inicio) / 1000000 )) ms"
+  pid=
+}
+
+# --- SQLite store database --------------------------------------------------
+loja="$dir/loja"
+mkdir -p "$loja"
+sqlite3 "$loja/loja.db" < "$esquema"
+sqlite3 "$loja/loja.db" "insert into nfe_sat_cfg (Numero_Caixa, codigo_ativacao, assinatura_ac)
+                         values (1, '12345678', 'SGR');
+                         insert into loja (cod_loja, cnpj, uf, ie, cod_uf)
+                         values (1, '11222333000181', 'SP', '111111111111', '35');"
+printf '[DATABASE]\r\nMotor=SQLITE\r\nArquivo=loja.db\r\n[SAT]\r\nNomeDll=%s/libsat.so\r\n[TEMPOS]\r\nInicio=100\r\nFila=100\r\n' \
+  "$loja" > "$loja/TarvoSat.ini"
+
+"$tarvosat" run --home "$loja" &
+pid=$!
+espera_linha "$loja" "Verificando Status..." 15
+sleep 0.3
+esperado="Iniciando Servico!
+Versão: 300
+Carregando configuração...
+Usuario: sa Banco: BancoTarvo Instancia: .\\Tarvo
+================================================================
+Conectando com o banco de dados...
+Verificando estrutura...
+PastaXml: $loja/TarvoNFC/#NFC_XML
+35
+DLL:$loja/libsat.so
+Verificando Status..."
+# The last line is the first status answer: empty without a device.
+[ "$(linhas "$loja" | wc -l)" -eq 12 ] && [ -z "$(linhas "$loja" | tail -n 1)" ] ||
+  falha "a resposta do status não é a última linha"
+[ "$(linhas "$loja")" == "$esperado" ] || {
+  diff <(echo "$esperado") <(linhas "$loja") >&2 || true
+  falha "linhas de partida diferentes"
+}
+colunas=$(sqlite3 "$loja/loja.db" "select upper(name) from pragma_table_info('nfe_sat_documento')")
+for c in COD_SESSAO COD_SESSAO_CONSULTA COD_VERSAO_SAT CFE_SAT_BEF CFE_SAT_AFT ID_ORIGEM; do
+  grep -qx "$c" <<<"$colunas" || falha "coluna $c não foi criada"
+done
+para_em_um_segundo
+
+# A second run finds the columns in place and adds none.
+"$tarvosat" run --home "$loja" &
+pid=$!
+sleep 0.2
+espera_linha "$loja" "Verificando Status..." 15
+[ "$(sqlite3 "$loja/loja.db" "select count(*) from pragma_table_info('nfe_sat_documento') where upper(name) = 'COD_SESSAO'")" = 1 ] ||
+  falha "coluna repetida"
+para_em_um_segundo
+
+# --- SQL Server that refuses --------------------------------------------------
+fora="$dir/fora"
+mkdir -p "$fora"
+printf '[DATABASE]\nDataSource=127.0.0.1,1\nBanco=NorvaEcf\n[TEMPOS]\nInicio=200\n' > "$fora/TarvoSat.ini"
+"$tarvosat" run --home "$fora" &
+pid=$!
+sleep 1.5
+tentativas=$(linhas "$fora" | grep -cxF "Conectando com o banco de dados..." || true)
+[ "$tentativas" -ge 3 ] || falha "só $tentativas tentativas de conexão em 1,5 s com período de 200 ms"
+[ "$(linhas "$fora" | grep -cxF "Usuario: NorvaEcf Banco: NorvaEcf Instancia: 127.0.0.1,1")" -gt "$tentativas" ] ||
+  falha "a configuração não foi recarregada a cada tentativa"
+linhas "$fora" | grep -q "Verificando estrutura" && falha "seguiu sem banco"
+grep -q 5048196 "$fora"/LOG/*/*.log && falha "a senha foi para o log"
+para_em_um_segundo
+echo "ok"
