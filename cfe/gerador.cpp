@@ -401,6 +401,35 @@ std::string SoDigitos(std::string_view texto) {
   return d;
 }
 
+std::string NumeroSeisDigitos(int64_t numero) {
+  std::string s = std::to_string(numero);
+  if (s.size() > 6) return s.substr(0, 6);
+  return std::string(6 - s.size(), '0') + s;
+}
+
+std::string FormataVersao(double versao) { return FormataDecimal(ValorCampo(versao), 2); }
+
+std::string EscapaAtributo(std::string_view valor) {
+  std::string s;
+  s.reserve(valor.size());
+  for (char c : valor) {
+    switch (c) {
+      case '&': s += "&amp;"; break;
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '"': s += "&quot;"; break;
+      default: s += c;
+    }
+  }
+  return s;
+}
+
+std::string TextoIE(std::string_view ie) {
+  std::string d = SoDigitos(ie);
+  if (d.size() < 12) d.append(12 - d.size(), ' ');
+  return d;
+}
+
 std::string AjustaNumeroEndereco(std::string_view nro) {
   std::string n(Trim(nro));
   if (SoNumeros(n)) {

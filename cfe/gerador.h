@@ -163,6 +163,26 @@ std::string FormataDecimal(const ValorCampo& valor, int casas);
 // The characters of `texto` that are the digits 0-9.
 std::string SoDigitos(std::string_view texto);
 
+// `numero` as six digits: zero-padded, or its first six characters when
+// longer.
+std::string NumeroSeisDigitos(int64_t numero);
+
+// The declaration every generated document starts with.
+inline constexpr std::string_view kDeclaracaoXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// A layout version as written in the document element: two decimals, "."
+// as separator (0.07 -> "0.07").
+std::string FormataVersao(double versao);
+
+// An attribute value made safe inside double quotes: "&", "<", ">" and the
+// double quote become entity references; everything else is kept.
+std::string EscapaAtributo(std::string_view valor);
+
+// The state registration as the IE field takes it: its digits, padded on
+// the right with blanks to 12 characters when shorter (the length alert
+// counts the padding; the escaping trims it away again).
+std::string TextoIE(std::string_view ie);
+
 }  // namespace tarvo::cfe
 
 #endif  // TARVO_CFE_GERADOR_H_
