@@ -26,13 +26,9 @@
 #include <vector>
 
 #include "storage/banco.h"
+#include "storage/mensagens.h"
 
 namespace tarvo::storage {
-
-// Fixed messages of the backend.
-inline constexpr char kErroSemConexao[] = "Conexão com o banco de dados fechada";
-inline constexpr char kErroOdbc[] = "Erro de acesso ao banco de dados";
-inline constexpr char kErroLinhaNaoEncontrada[] = "Registro não encontrado para atualização";
 
 class BancoOdbc final : public Banco {
  public:

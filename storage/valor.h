@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "storage/banco.h"
+#include "storage/mensagens.h"
 
 namespace tarvo::storage {
-
-// Fixed messages of the field reads ({} is the column name or the value).
-inline constexpr char kErroCampoNaoEncontrado[] = "Campo '{}' não encontrado";
-inline constexpr char kErroInteiroInvalido[] = "'{}' não é um valor inteiro válido";
-inline constexpr char kErroNumeroInvalido[] = "'{}' não é um valor numérico válido";
-inline constexpr char kErroDataInvalida[] = "'{}' não é uma data e hora válida";
-inline constexpr char kErroSemRegistroAtual[] = "Não há registro atual";
 
 // NULL gives 0; a text must hold a whole number (or a decimal one, which is
 // rounded); a double is rounded. Throws ErroBanco for a text that is not a
