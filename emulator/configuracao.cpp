@@ -120,6 +120,10 @@ Configuracao LeConfiguracao(std::string_view texto, const std::string& pasta) {
       }
     } else if (chave == "sessoes_guardadas") {
       c.sessoes_guardadas = static_cast<int>(inteiro(100, 100000));
+    } else if (chave == "recusar_sessao_repetida") {
+      if (!LeBooleano(valor, c.recusar_sessao_repetida)) {
+        throw erro("recusar_sessao_repetida deve ser sim ou nao");
+      }
     } else if (chave == "minutos_cancelamento") {
       c.minutos_cancelamento = static_cast<int>(inteiro(1, 100000));
     } else if (chave == "cert_emissao") {

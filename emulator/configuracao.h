@@ -56,6 +56,8 @@ struct Configuracao {
   std::string versao_layout = "0.08";
   std::vector<std::string> versoes_aceitas = {"0.06", "0.07", "0.08", "0.09", "0.10"};
   int sessoes_guardadas = 1000;
+  // Refuse (x099) a session number already used in the last 100 sessions.
+  bool recusar_sessao_repetida = true;
   int minutos_cancelamento = 30;
   std::string cert_emissao = "20250101000000";
   std::string cert_vencimento = "20300101000000";

@@ -97,15 +97,17 @@ std::string Dispositivo::Executa(const Comando& c, const std::function<std::stri
         roteiro_.Dispara(c.nome, {TipoFalha::kCincoCampos})) {
       resposta.pop_back();
     }
-    if (registrar) estado_.RegistraSessao(c.sessao, c.nome, resposta);
+    if (!registrar) return resposta;
+    estado_.RegistraSessao(c.sessao, c.nome, resposta);
 
-    if (auto f = roteiro_.Dispara(c.nome, {TipoFalha::kOutraSessao})) {
-      const int outra = f->numero >= 0 ? static_cast<int>(f->numero) : (c.sessao + 1) % 1000000;
-      resposta = std::to_string(outra) + resposta.substr(resposta.find('|'));
-    }
+    // The command ran: its answer can still be renumbered or lost on the way.
     if (auto f = roteiro_.Dispara(c.nome, {TipoFalha::kPerdida, TipoFalha::kPerdida1999})) {
       if (f->tipo == TipoFalha::kPerdida) return "";
       return std::to_string(c.sessao) + "|01999|Erro de comunicação com o SAT";
+    }
+    if (auto f = roteiro_.Dispara(c.nome, {TipoFalha::kOutraSessao})) {
+      const int outra = f->numero >= 0 ? static_cast<int>(f->numero) : (c.sessao + 1) % 1000000;
+      resposta = std::to_string(outra) + resposta.substr(resposta.find('|'));
     }
     return resposta;
   } catch (const std::exception& e) {
@@ -124,7 +126,7 @@ std::string Dispositivo::ExecutaCorpo(const Comando& c, const std::function<std:
     return c.layout_b ? RespostaB(c.sessao, f->codigo, f->mensagem)
                       : RespostaA(c.sessao, f->codigo, f->cccc, f->mensagem);
   }
-  if (estado_.SessaoRecente(c.sessao, 100)) {
+  if (config_.recusar_sessao_repetida && estado_.SessaoRecente(c.sessao, 100)) {
     // Refused without being recorded, so a lookup still finds the earlier
     // answer of that session.
     registrar = false;

@@ -172,6 +172,12 @@ TEST_F(DispositivoTest, RecusaSessaoRepetidaSemPerderAResposta) {
   EXPECT_EQ(Vende(55), "55|06099|0000|Número de sessão já utilizado nas últimas 100 sessões||");
   EXPECT_EQ(dispositivo_->ConsultarNumeroSessao(56, kCodigo, 55), venda);
   EXPECT_EQ(NumeroDaChave(Chave(Vende(57))), "000002");
+  // Switched off, a repeated number runs and its new answer is the one found.
+  config_.recusar_sessao_repetida = false;
+  Liga();
+  const std::string outra = Vende(55);
+  EXPECT_EQ(NumeroDaChave(Chave(outra)), "000003");
+  EXPECT_EQ(dispositivo_->ConsultarNumeroSessao(58, kCodigo, 55), outra);
 }
 
 TEST_F(DispositivoTest, CodigoDeAtivacao) {
@@ -242,6 +248,17 @@ TEST_F(DispositivoTest, RoteiroRespostaPerdidaComCupomEmitido) {
   EXPECT_EQ(Separa(achada, '|')[1], "06000");
   EXPECT_EQ(NumeroDaChave(Chave(achada)), "000001");
   EXPECT_EQ(Chave(dispositivo_->ConsultarNumeroSessao(14, kCodigo, 11)), status[20]);
+}
+
+TEST_F(DispositivoTest, RoteiroOcupadoDepoisPerdida) {
+  Roteiro("EnviarDadosVenda busy 2\nEnviarDadosVenda lost\nEnviarDadosVenda session-mismatch\n");
+  Liga();
+  EXPECT_EQ(Separa(Vende(1), '|')[1], "06098");
+  EXPECT_EQ(Separa(Vende(2), '|')[1], "06098");
+  EXPECT_EQ(Vende(3), "");
+  EXPECT_EQ(Separa(Vende(4), '|')[0], "5");
+  EXPECT_EQ(Separa(dispositivo_->ConsultarNumeroSessao(6, kCodigo, 4), '|')[0], "4");
+  EXPECT_EQ(NumeroDaChave(Status(7)[20]), "000002");
 }
 
 TEST_F(DispositivoTest, RoteiroOutraSessaoDemoraERecusa) {
