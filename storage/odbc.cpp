@@ -472,8 +472,25 @@ void BancoOdbc::Executar(const std::string& sql) {
       if (a.first == anexo) return;
     }
   }
-  ExecutaComando(sql, 0);
-  if (!anexo.empty()) anexos_.emplace_back(anexo, sql);
+  if (anexo.empty()) {
+    ExecutaComando(sql, 0);
+    return;
+  }
+  try {
+    ExecutaComando(sql, 0);
+  } catch (const ErroBanco& e) {
+    // SQLite attaches at most ten databases to a connection; a service that
+    // runs for years reaches that with one archive per half-year. The oldest
+    // archive, never written again, makes room.
+    if (std::string(e.what()).find("too many attached databases") == std::string::npos ||
+        anexos_.empty()) {
+      throw;
+    }
+    ExecutaComando("DETACH DATABASE " + anexos_.front().first, 0);
+    anexos_.erase(anexos_.begin());
+    ExecutaComando(sql, 0);
+  }
+  anexos_.emplace_back(anexo, sql);
 }
 
 void BancoOdbc::ExecutarScript(const std::string& script, int timeout_segundos) {

@@ -52,7 +52,8 @@ class BancoOdbc final : public Banco {
   bool Conectado() const override;
 
   // On SQLite an ATTACH under a name this connection already attached is
-  // skipped, as SQL Server's guarded CREATE DATABASE is.
+  // skipped, as SQL Server's guarded CREATE DATABASE is; when SQLite's limit
+  // of attached databases is reached, the one attached first is detached.
   void Executar(const std::string& sql) override;
   std::unique_ptr<Consulta> Consultar(const std::string& sql) override;
   // On SQL Server one batch; on SQLite statement by statement

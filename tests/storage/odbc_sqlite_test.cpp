@@ -330,5 +330,25 @@ TEST_F(OdbcSqliteTest, BancoXmlAnexadoSobreviveAReconexao) {
   EXPECT_THROW(banco_->Consultar("select * from main.nfe_documento"), ErroBanco);
 }
 
+// Twelve half-years of archives on one connection: past SQLite's limit of
+// attached databases the oldest gives way and the newest is still reachable.
+TEST_F(OdbcSqliteTest, MuitosBancosXmlNaMesmaConexao) {
+  const std::string pasta = pasta_.generic_string() + "/";
+  for (int ano = 2026; ano < 2032; ++ano) {
+    for (const char* metade : {"_01", "_07"}) {
+      const std::string nome = "BancoXML_" + std::to_string(ano) + metade;
+      SCOPED_TRACE(nome);
+      banco_->Executar(SqlCriaBancoDados(Motor::Sqlite, nome, pasta));
+      banco_->Executar("create table if not exists " + NomeTabelaBanco(Motor::Sqlite, nome, "t") +
+                       " (x int)");
+    }
+  }
+  EXPECT_TRUE(banco_->Consultar("select * from BancoXML_2031_07.t")->Eof());
+  EXPECT_THROW(banco_->Consultar("select * from BancoXML_2026_01.t"), ErroBanco);
+  // Attached again, the oldest keeps its table.
+  banco_->Executar(SqlCriaBancoDados(Motor::Sqlite, "BancoXML_2026_01", pasta));
+  EXPECT_TRUE(banco_->Consultar("select * from BancoXML_2026_01.t")->Eof());
+}
+
 }  // namespace
 }  // namespace tarvo::storage
