@@ -43,7 +43,11 @@ std::optional<Currency> Currency::FromTexto(std::string_view texto) {
   }
   if (!algum_digito || i != texto.size()) return std::nullopt;
   for (; casas < 4; ++casas) fracao *= 10;
-  int64_t unidades = inteiro * kEscala + fracao + (arredonda ? 1 : 0);
+  int64_t unidades = 0;
+  if (__builtin_mul_overflow(inteiro, kEscala, &unidades) ||
+      __builtin_add_overflow(unidades, fracao + (arredonda ? 1 : 0), &unidades)) {
+    return std::nullopt;
+  }
   return FromUnidades(negativo ? -unidades : unidades);
 }
 
