@@ -222,8 +222,10 @@ void EscreveImposto(EscritorXml& x, Item& item, TotaisImposto& icms, TotaisImpos
   x.Fecha("imposto");
 }
 
-// Spreads `valor` over the items in proportion to their value, the last
-// eligible item taking the rounding remainder, so the parts add up exactly.
+// Spreads `valor` over the items in proportion to their value: each item
+// takes the whole cents of its share, and the cents left go one by one to the
+// items with the largest fractions (the later item on a tie). The parts add
+// up exactly and no discount share exceeds its item's value.
 void Rateia(std::vector<Item>& itens, int64_t valor, bool inclui_issqn, bool desconto) {
   if (valor == 0) return;
   std::vector<Item*> elegiveis;
@@ -233,18 +235,33 @@ void Rateia(std::vector<Item>& itens, int64_t valor, bool inclui_issqn, bool des
     elegiveis.push_back(&i);
     base_total = Soma(base_total, i.vProd - i.vDesc + i.vOutro);
   }
-  if (elegiveis.empty() || base_total <= 0) {
-    Rejeita("1701", desconto ? "Rejeição: desconto sobre subtotal sem itens para rateio"
+  if (elegiveis.empty() || base_total <= 0 || (desconto && valor > base_total)) {
+    Rejeita("1701", desconto ? "Rejeição: desconto sobre subtotal maior que o total dos itens"
                              : "Rejeição: acréscimo sobre subtotal sem itens para rateio");
   }
+  std::vector<int64_t> partes(elegiveis.size());
+  std::vector<int64_t> fracoes(elegiveis.size());
   int64_t restante = valor;
   for (size_t k = 0; k < elegiveis.size(); ++k) {
-    Item& i = *elegiveis[k];
-    const int64_t parte = k + 1 == elegiveis.size()
-                              ? restante
-                              : Produto(valor, i.vProd - i.vDesc + i.vOutro, base_total);
-    restante -= parte;
-    (desconto ? i.vRatDesc : i.vRatAcr) = parte;
+    const Item& i = *elegiveis[k];
+    int64_t produto = 0;
+    if (__builtin_mul_overflow(valor, i.vProd - i.vDesc + i.vOutro, &produto)) {
+      Rejeita("1720", "Rejeição: valores fora do limite");
+    }
+    partes[k] = produto / base_total;
+    fracoes[k] = produto % base_total;
+    restante -= partes[k];
+  }
+  for (; restante > 0; --restante) {
+    size_t maior = 0;
+    for (size_t k = 1; k < fracoes.size(); ++k) {
+      if (fracoes[k] >= fracoes[maior]) maior = k;
+    }
+    ++partes[maior];
+    fracoes[maior] = -1;
+  }
+  for (size_t k = 0; k < elegiveis.size(); ++k) {
+    (desconto ? elegiveis[k]->vRatDesc : elegiveis[k]->vRatAcr) = partes[k];
   }
 }
 

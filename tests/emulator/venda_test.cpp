@@ -125,6 +125,32 @@ TEST(VendaTest, AcrescimoRateadoFechaExatoEIssqn) {
   EXPECT_EQ(Valor(doc, "/CFe/infCFe/pgto/vTroco"), "0.00");
 }
 
+TEST(VendaTest, RateioNaoPassaDoValorDoItem) {
+  // Six items of 10.00 and one of 0.01 with 59.00 off: giving the rounding
+  // remainder to the last item would take 0.02 off its 0.01.
+  VendaAmostra v;
+  v.itens.assign(6, ItemAmostra{});
+  ItemAmostra pequeno;
+  pequeno.vUnCom = "0.01";
+  v.itens.push_back(pequeno);
+  v.total = "<DescAcrEntr><vDescSubtot>59.00</vDescSubtot></DescAcrEntr>";
+  v.pagamentos = {"<MP><cMP>01</cMP><vMP>1.01</vMP></MP>"};
+  const DocumentoEmitido d = Emite(v.Xml());
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(d.xml.c_str()));
+  int64_t soma_rateio = 0;
+  for (pugi::xpath_node det : doc.select_nodes("/CFe/infCFe/det")) {
+    const pugi::xml_node prod = det.node().child("prod");
+    SCOPED_TRACE(det.node().attribute("nItem").as_string());
+    const std::optional<int64_t> vItem = LeDecimal(prod.child("vItem").text().as_string(), 2);
+    ASSERT_TRUE(vItem.has_value());
+    EXPECT_GE(*vItem, 0);
+    soma_rateio += LeDecimal(prod.child("vRatDesc").text().as_string("0"), 2).value_or(-1);
+  }
+  EXPECT_EQ(soma_rateio, 5900);
+  EXPECT_EQ(Valor(doc, "/CFe/infCFe/total/vCFe"), "1.01");
+}
+
 TEST(VendaTest, RejeitaDadosInvalidos) {
   struct Caso {
     const char* nome;
@@ -164,6 +190,15 @@ TEST(VendaTest, RejeitaDadosInvalidos) {
          v.total = "<DescAcrEntr><vDescSubtot>1.00</vDescSubtot><vAcresSubtot>1.00</vAcresSubtot></DescAcrEntr>";
        }),
        "06010", "1700", "Rejeição: desconto e acréscimo sobre subtotal informados juntos"},
+      {"desconto maior que os itens de ICMS",
+       com([](VendaAmostra& v) {
+         ItemAmostra servico;
+         servico.icms = "<ISSQN><vDeducISSQN>0.00</vDeducISSQN><vAliq>5.00</vAliq><cNatOp>01</cNatOp>"
+                        "<indIncFisc>2</indIncFisc></ISSQN>";
+         v.itens.push_back(servico);
+         v.total = "<DescAcrEntr><vDescSubtot>15.00</vDescSubtot></DescAcrEntr>";
+       }),
+       "06010", "1701", "Rejeição: desconto sobre subtotal maior que o total dos itens"},
       {"sem pagamento", com([](VendaAmostra& v) { v.pagamentos.clear(); }), "06010", "1710",
        "Rejeição: nenhum meio de pagamento informado"},
       {"pagamento menor que o total",
