@@ -368,12 +368,33 @@ std::string TFiscSAT::DocumentoBase64(size_t indice) const {
 
 namespace {
 
-// Reads `xml` into a copy of `modelo` (so its settings carry over) and
-// replaces the model only when the document reads and, when `exige_chave`,
-// has its access key: a failing answer leaves the model as it was.
+// A fresh model with the generation options of `modelo`.
+cfe::TCFe ModeloVazio(const cfe::TCFe& modelo) {
+  cfe::TCFe novo;
+  novo.IdentarXML = modelo.IdentarXML;
+  novo.RetirarAcentos = modelo.RetirarAcentos;
+  novo.RetirarEspacos = modelo.RetirarEspacos;
+  novo.TamanhoIdentacao = modelo.TamanhoIdentacao;
+  novo.AjustarTagNro = modelo.AjustarTagNro;
+  return novo;
+}
+
+cfe::TCFeCanc ModeloVazio(const cfe::TCFeCanc& modelo) {
+  cfe::TCFeCanc novo;
+  novo.IdentarXML = modelo.IdentarXML;
+  novo.RetirarAcentos = modelo.RetirarAcentos;
+  novo.RetirarEspacos = modelo.RetirarEspacos;
+  novo.TamanhoIdentacao = modelo.TamanhoIdentacao;
+  return novo;
+}
+
+// Reads `xml` into a fresh model and replaces `modelo` only when the
+// document reads and, when `exige_chave`, carries its access key: a failing
+// answer leaves the model as it was, and a text that is no authorised
+// document can never leave the previous document's key in place.
 template <typename Modelo>
 void CarregaDocumento(Modelo& modelo, const std::string& xml, bool exige_chave) {
-  Modelo novo = modelo;
+  Modelo novo = ModeloVazio(modelo);
   try {
     novo.SetXMLString(xml);
   } catch (const std::exception& e) {

@@ -54,6 +54,14 @@ const std::string kCFeCancelamento =
 
 const std::string kDadosVenda = "<CFe><infCFe versaoDadosEnt=\"0.07\"></infCFe></CFe>";
 
+// The levels joined with this platform's separator, as the component joins
+// them.
+std::string Pasta(std::initializer_list<std::string> niveis) {
+  std::string caminho;
+  for (const std::string& nivel : niveis) caminho = JuntaCaminho(caminho, nivel);
+  return caminho;
+}
+
 std::string Venda(int sessao, const std::string& cfe = kCFeVenda) {
   return std::to_string(sessao) + "|06000|0000|Emitido com sucesso + conteudo notas.|||" +
          CodificaBase64(cfe) + "|20261209140531|CFe" + kChave + "|10.00||qr";
@@ -271,7 +279,7 @@ TEST_F(FiscSATTest, Venda6000CarregaOCFeEGravaOArquivo) {
   sat_.ConfigArquivos().SepararPorAno = true;
   sat_.ConfigArquivos().SetSepararPorMes(true);
   sat_.ConfigArquivos().PrefixoArqCFe = "CFe-";
-  sat_.ConfigArquivos().SetPastaCFeVenda(pasta_ + "/#NFC_XML/");
+  sat_.ConfigArquivos().SetPastaCFeVenda(Pasta({pasta_, "#NFC_XML"}));
   std::string enviado;
   sat_.OnEnviarDadosVenda = [&](const std::string& dados, std::string& r) {
     enviado = dados;
@@ -285,7 +293,7 @@ TEST_F(FiscSATTest, Venda6000CarregaOCFeEGravaOArquivo) {
   EXPECT_EQ(sat_.CFe().infCFe.ID, kChave);
   EXPECT_EQ(sat_.CFe().ide.nCFe, 1);
   EXPECT_EQ(sat_.CFe().XMLOriginal(), xml);
-  const std::string arquivo = JuntaCaminho(pasta_, "#NFC_XML/CFe/2026/12/CFe-" + kChave + ".xml");
+  const std::string arquivo = Pasta({pasta_, "#NFC_XML", "CFe", "2026", "12", "CFe-" + kChave + ".xml"});
   ASSERT_TRUE(ArquivoExiste(arquivo));
   EXPECT_EQ(LeArquivo(arquivo), xml);
   EXPECT_TRUE(LogTem("  Gravando XML Venda recebido: " + arquivo));
@@ -308,7 +316,7 @@ TEST_F(FiscSATTest, Cancelamento7000CarregaOCFeCanc) {
                                                "\"></infCFe></CFeCanc>");
   EXPECT_EQ(sat_.CFeCanc().infCFe.ID, kChaveCanc);
   EXPECT_EQ(sat_.CFeCanc().XMLOriginal(), kCFeCancelamento);
-  const std::string arquivo = JuntaCaminho(pasta_, "CFe/2026/12/CancCFe-" + kChaveCanc + ".xml");
+  const std::string arquivo = Pasta({pasta_, "CFe", "2026", "12", "CancCFe-" + kChaveCanc + ".xml"});
   EXPECT_EQ(LeArquivo(arquivo), kCFeCancelamento);
   EXPECT_TRUE(LogTem("  Gravando XML Cancelamento recebido: " + arquivo));
 }
@@ -317,8 +325,8 @@ TEST_F(FiscSATTest, Cancelamento7000CarregaOCFeCanc) {
 TEST_F(FiscSATTest, ConsultaDeSessaoDeCancelamento) {
   sat_.ConfigArquivos().SalvarCFe = true;
   sat_.ConfigArquivos().SalvarCFeCanc = true;
-  sat_.ConfigArquivos().SetPastaCFeVenda(pasta_ + "/vendas");
-  sat_.ConfigArquivos().SetPastaCFeCancelamento(pasta_ + "/canc");
+  sat_.ConfigArquivos().SetPastaCFeVenda(Pasta({pasta_, "vendas"}));
+  sat_.ConfigArquivos().SetPastaCFeCancelamento(Pasta({pasta_, "canc"}));
   sat_.OnConsultarNumeroSessao = [](const std::string& n, std::string& r) {
     r = Cancelamento(std::stoi(n));
   };
@@ -326,8 +334,8 @@ TEST_F(FiscSATTest, ConsultaDeSessaoDeCancelamento) {
   EXPECT_TRUE(LogTem("   Sessao [555] recuperada com sucesso"));
   EXPECT_EQ(sat_.CFeCanc().infCFe.ID, kChaveCanc);
   EXPECT_EQ(sat_.CFe().infCFe.ID, "");
-  EXPECT_TRUE(ArquivoExiste(JuntaCaminho(pasta_, "canc/ADC" + kChaveCanc + ".xml")));
-  EXPECT_FALSE(PastaExiste(pasta_ + "/vendas"));
+  EXPECT_TRUE(ArquivoExiste(Pasta({pasta_, "canc", "ADC" + kChaveCanc + ".xml"})));
+  EXPECT_FALSE(PastaExiste(Pasta({pasta_, "vendas"})));
 }
 
 // Whatever goes wrong with an answer, the previous documents stay.
@@ -455,7 +463,7 @@ TEST_F(FiscSATTest, StatusPreencheStatusERedeEMensagemSEFAZ) {
 }
 
 TEST_F(FiscSATTest, LogDoComponenteNoArquivo) {
-  sat_.ArqLOG = pasta_ + "/sat.log";
+  sat_.ArqLOG = Pasta({pasta_, "sat.log"});
   bool tratar = false;
   sat_.OnGravarLog = [&](const std::string&, bool& tratado) { tratado = tratar; };
   sat_.DoLog("Linha ção");
@@ -472,12 +480,12 @@ TEST_F(FiscSATTest, LogDoComponenteNoArquivo) {
 TEST_F(FiscSATTest, SalvarEnvioGravaOsDadosEnviados) {
   sat_.ConfigArquivos().SalvarEnvio = true;
   sat_.ConfigArquivos().PrefixoArqCFe = "CFe-";
-  sat_.ConfigArquivos().SetPastaEnvio(pasta_ + "/env");
+  sat_.ConfigArquivos().SetPastaEnvio(Pasta({pasta_, "env"}));
   sat_.OnEnviarDadosVenda = [&](const std::string&, std::string& r) {
     r = std::to_string(sat_.numeroSessao()) + "|06010|0000|Rejeição|0|";
   };
   sat_.EnviarDadosVenda(kDadosVenda);
-  const std::string arquivo = JuntaCaminho(pasta_, "env/CFe-20261209140531-001001-env.xml");
+  const std::string arquivo = Pasta({pasta_, "env", "CFe-20261209140531-001001-env.xml"});
   EXPECT_EQ(LeArquivo(arquivo), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kDadosVenda);
   EXPECT_TRUE(LogTem("  Gravando XML Venda enviado: " + arquivo));
 }
@@ -595,11 +603,11 @@ TEST(FiscSATConfigTest, CalcPath) {
     std::string esperado;
   };
   const Caso casos[] = {
-      {false, false, false, false, false, "", dezembro, "/x/"},
-      {false, true, true, true, false, "", dezembro, "/x/CFe/2026/12/"},
-      {true, true, true, true, true, "11111111000111", dezembro, "/x/11111111000111/CFe/2026/12/09/"},
-      {true, false, false, true, false, "", dezembro, "/x/99999999000191/202612/"},
-      {false, false, true, false, false, "", TDateTime(), "/x/2027/"},
+      {false, false, false, false, false, "", dezembro, "x/"},
+      {false, true, true, true, false, "", dezembro, "x/CFe/2026/12/"},
+      {true, true, true, true, true, "11111111000111", dezembro, "x/11111111000111/CFe/2026/12/09/"},
+      {true, false, false, true, false, "", dezembro, "x/99999999000191/202612/"},
+      {false, false, true, false, false, "", TDateTime(), "x/2027/"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.esperado);
@@ -609,7 +617,9 @@ TEST(FiscSATConfigTest, CalcPath) {
     a.SepararPorAno = c.ano;
     a.SetSepararPorMes(c.mes);
     a.SetSepararPorDia(c.dia);
-    EXPECT_EQ(sat.CalcPath("/x", c.cnpj_doc, c.data), c.esperado);
+    std::string esperado = c.esperado;
+    std::replace(esperado.begin(), esperado.end(), '/', kSeparadorPasta);
+    EXPECT_EQ(sat.CalcPath("x", c.cnpj_doc, c.data), esperado);
   }
 }
 

@@ -1,7 +1,8 @@
 // A stand-in for the device library, for the binding's tests. Every export
 // records its call as "Name|arg|arg..." and answers the text set by
 // FakeDefineResposta, with "%s" replaced by the call's session number. All
-// answers share one buffer, as device libraries do.
+// answers share one buffer, as device libraries do. The two control exports
+// use the default calling convention.
 //
 // Built three times: complete, without the optional
 // ConsultarUltimaSessaoFiscal (SEM_OPCIONAL), and without ExtrairLogs
@@ -37,10 +38,10 @@ const char* Responde(int sessao, std::string chamada) {
 
 }  // namespace
 
-FAKE_EXPORT void FAKE_STDCALL FakeDefineResposta(const char* resposta) {
+FAKE_EXPORT void FakeDefineResposta(const char* resposta) {
   resposta_modelo = Texto(resposta);
 }
-FAKE_EXPORT const char* FAKE_STDCALL FakeUltimaChamada() { return ultima_chamada.c_str(); }
+FAKE_EXPORT const char* FakeUltimaChamada() { return ultima_chamada.c_str(); }
 
 FAKE_EXPORT const char* FAKE_STDCALL AssociarAssinatura(int s, const char* cod, const char* cnpj,
                                                         const char* assinatura) {
