@@ -39,6 +39,9 @@ std::string Desescapa(std::string_view texto) {
 
 void GravaAtomico(const std::string& caminho, const std::string& conteudo) {
   const std::string temporario = caminho + ".tmp";
+  const std::filesystem::path pasta = std::filesystem::path(caminho).parent_path();
+  std::error_code erro_pasta;
+  if (!pasta.empty()) std::filesystem::create_directories(pasta, erro_pasta);
   {
     std::ofstream arquivo(temporario, std::ios::binary | std::ios::trunc);
     arquivo << conteudo;

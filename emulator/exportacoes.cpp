@@ -1,10 +1,12 @@
 // The export layer: one emulated device per process, rebuilt when its
-// settings file, the fault script's name or the clock override change, and
+// settings file, the fault script's name or the clock override change or its
+// state file is deleted, and
 // one lock around every call, as a device handles one command at a time.
 #include "emulator/exportacoes.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -56,7 +58,10 @@ class Biblioteca {
     const std::string chave = caminho + '\n' + LeTexto(caminho) + '\n' +
                               Ambiente("TARVO_SATEMU_SCRIPT") + '\n' +
                               Ambiente("TARVO_SATEMU_RELOGIO");
-    if (!dispositivo_ || chave != chave_) {
+    std::error_code ec;
+    // Deleting the state file starts a new device at the next call.
+    if (!dispositivo_ || chave != chave_ ||
+        !std::filesystem::exists(dispositivo_->Config().arquivo_estado, ec)) {
       dispositivo_.reset();
       Configuracao config = CarregaConfiguracao(caminho);
       std::string relogio = Ambiente("TARVO_SATEMU_RELOGIO");

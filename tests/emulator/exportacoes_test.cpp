@@ -87,6 +87,17 @@ TEST_F(ExportacoesTest, VendaConsultaEStatusPelasExportacoes) {
             "07000");
 }
 
+TEST_F(ExportacoesTest, EstadoApagadoComecaDispositivoNovo) {
+  Grava(pasta_ / "satemu.ini", "arquivo_estado=sub/pasta/estado\nrelogio=20261212093000\n");
+  const std::string xml = teste::VendaAmostra{}.Xml();
+  EXPECT_EQ(Separa(EnviarDadosVenda(1, "12345678", xml.c_str()), '|')[8].substr(3 + 31, 6), "000001");
+  EXPECT_EQ(Separa(EnviarDadosVenda(2, "12345678", xml.c_str()), '|')[8].substr(3 + 31, 6), "000002");
+  fs::remove(pasta_ / "sub/pasta/estado");
+  fs::remove(pasta_ / "sub/pasta/estado.sessoes");
+  EXPECT_EQ(Separa(EnviarDadosVenda(3, "12345678", xml.c_str()), '|')[8].substr(3 + 31, 6), "000001");
+  EXPECT_EQ(Separa(ConsultarNumeroSessao(4, "12345678", 1), '|')[1], "11003");
+}
+
 TEST_F(ExportacoesTest, ConfiguracaoInvalidaRespondeErro) {
   Grava(pasta_ / "satemu.ini", "numero_serie=12\n");
   EXPECT_EQ(std::string(ConsultarStatusOperacional(9, "12345678")),
