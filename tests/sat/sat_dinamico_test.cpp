@@ -15,6 +15,10 @@
 #include "sat/fisc_sat.h"
 #include "sat/controle_fake.h"
 
+#ifdef TARVO_SATEMU
+#include "emulator/amostras.h"
+#endif
+
 namespace tarvo::sat {
 namespace {
 
@@ -186,6 +190,41 @@ TEST(EmuladorTest, StatusPelaBibliotecaDoEmulador) {
   EXPECT_FALSE(sat.Status().VER_LAYOUT.empty());
   sat.DesInicializar();
   EXPECT_FALSE(sat.Inicializado());
+}
+
+// A sale, its cancellation and the lookup of the sale's session, through
+// the emulator with its default settings.
+TEST(EmuladorTest, VendaCancelamentoEConsultaDeSessao) {
+  RelogioManual relogio;
+  const std::string pasta = testing::TempDir() + "sat_emulador_venda";
+  TFiscSAT sat(relogio, pasta);
+  sat.OnGetcodigoDeAtivacao = [](std::string& chave) { chave = "12345678"; };
+  sat.SetModelo(TFiscSATModelo::satDinamico_stdcall);
+  sat.SetNomeDLL(TARVO_SATEMU);
+  sat.Config().PaginaDeCodigo = 65001;
+  sat.ConfigArquivos().SalvarCFe = true;
+  sat.ConfigArquivos().SalvarCFeCanc = true;
+  sat.Inicializar();
+
+  sat.EnviarDadosVenda(emulator::teste::VendaAmostra{}.Xml());
+  ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 6000) << sat.RespostaComando();
+  const std::string chave = sat.CFe().infCFe.ID;
+  const int sessao_venda = sat.numeroSessao();
+  EXPECT_EQ(chave.size(), 44u);
+  EXPECT_EQ(sat.CFe().Emit.CNPJ, emulator::teste::kCnpjEmitente);
+  EXPECT_TRUE(ArquivoExiste(sat.CFe().NomeArquivo)) << sat.CFe().NomeArquivo;
+
+  sat.CancelarUltimaVenda("CFe" + chave, emulator::teste::PedidoCancelamento("CFe" + chave));
+  ASSERT_EQ(sat.Resposta().codigoDeRetorno(), 7000) << sat.RespostaComando();
+  EXPECT_EQ(sat.CFeCanc().infCFe.chCanc, "CFe" + chave);
+  EXPECT_EQ(sat.CFeCanc().ide.nCFe, sat.CFe().ide.nCFe + 1);
+  EXPECT_TRUE(ArquivoExiste(sat.CFeCanc().NomeArquivo)) << sat.CFeCanc().NomeArquivo;
+
+  sat.CFe().Clear();
+  sat.ConsultarNumeroSessao(sessao_venda);
+  EXPECT_EQ(sat.Resposta().numeroSessao(), sessao_venda);
+  EXPECT_EQ(sat.Resposta().codigoDeRetorno(), 6000);
+  EXPECT_EQ(sat.CFe().infCFe.ID, chave);
 }
 #endif
 
