@@ -510,6 +510,104 @@ TEST(CFeWTest, GerarXmlDoDocumento) {
   EsperaBemFormado(identado);
 }
 
+// The full coupon as it reads back: every value already in the form the
+// writer gives it, the layout 0.08 so that both versions agree.
+TCFe CupomNormalizado() {
+  TCFe c = CupomCompleto();
+  c.infCFe.versao = M(0.08);
+  c.infCFe.versaoDadosEnt = M(0.08);
+  c.Emit.xNome = "Padaria Sao Joao";
+  c.Emit.EnderEmit.nro = "005";
+  c.Entrega.nro = "012";
+  c.Det[0].Prod.CFOP = "5656";
+  c.Det[0].Prod.vUnCom = 4.877;
+  c.Det[0].Prod.CEST = "0600100";
+  c.obsFisco.New() = c.InfAdic.obsFisco[0];
+  c.InfAdic.obsFisco.Clear();
+  c.signature.URI = c.infCFe.ID;
+  return c;
+}
+
+void EsperaMesmoConteudo(const TCFe& lido, const TCFe& esperado) {
+  EXPECT_EQ(lido.infCFe, esperado.infCFe);
+  EXPECT_EQ(lido.ide, esperado.ide);
+  EXPECT_EQ(lido.Emit, esperado.Emit);
+  EXPECT_EQ(lido.Dest, esperado.Dest);
+  EXPECT_EQ(lido.Entrega, esperado.Entrega);
+  ASSERT_EQ(lido.Det.Count(), esperado.Det.Count());
+  for (int i = 0; i < lido.Det.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lido.Det[i].Prod, esperado.Det[i].Prod);
+    EXPECT_EQ(lido.Det[i].Imposto, esperado.Det[i].Imposto);
+    EXPECT_EQ(lido.Det[i], esperado.Det[i]);
+  }
+  EXPECT_EQ(lido.Total, esperado.Total);
+  EXPECT_EQ(lido.Pagto, esperado.Pagto);
+  EXPECT_EQ(lido.InfAdic, esperado.InfAdic);
+  EXPECT_EQ(lido.obsFisco, esperado.obsFisco);
+  EXPECT_EQ(lido.signature, esperado.signature);
+  EXPECT_TRUE(lido.MesmoConteudo(esperado));
+}
+
+TEST(CFeWTest, IdaEVoltaDaFormaCompleta) {
+  TCFe original = CupomNormalizado();
+  const std::string xml = original.GerarXML(false);
+  EsperaBemFormado(xml);
+  TCFe lido;
+  lido.SetXMLString(xml);
+  EsperaMesmoConteudo(lido, original);
+  EXPECT_EQ(lido.GetAsXMLString(), xml);
+  // What was read regenerates the same text.
+  EXPECT_EQ(lido.GerarXML(false), xml);
+
+  // Text escaped on the way out reads back as it was.
+  TCFe texto = CupomNormalizado();
+  texto.Emit.xNome = "Ana & Filhos <Ltda> \"A\" 'B'";
+  texto.Det[0].infAdProd = "1 < 2 & 3 > 2";
+  TCFe lido_texto;
+  lido_texto.SetXMLString(texto.GerarXML(false));
+  EsperaMesmoConteudo(lido_texto, texto);
+}
+
+TEST(CFeWTest, IdaEVoltaDaFormaDeDadosDaVenda) {
+  TCFe original = VendaSimples();
+  original.Dest.CNPJCPF = "52998224725";
+  original.Dest.xNome = "Maria";
+  original.InfAdic.infCpl = "Obrigado";
+  // A Simples Nacional item carries no CST, which reads back empty.
+  original.Det[0].Imposto.ICMS.CST = TfiscCSTIcms::cstVazio;
+  const std::string xml = original.GerarXML(true);
+  EsperaBemFormado(xml);
+  TCFe lido;
+  lido.SetXMLString(xml);
+  EXPECT_EQ(lido.infCFe.versaoDadosEnt, original.infCFe.versaoDadosEnt);
+  EXPECT_EQ(lido.ide.CNPJ, original.ide.CNPJ);
+  EXPECT_EQ(lido.ide.signAC, original.ide.signAC);
+  EXPECT_EQ(lido.ide.numeroCaixa, original.ide.numeroCaixa);
+  EXPECT_EQ(lido.Emit.CNPJ, original.Emit.CNPJ);
+  EXPECT_EQ(lido.Emit.IE, "111111111111");
+  EXPECT_EQ(lido.Dest, original.Dest);
+  EXPECT_EQ(lido.Det, original.Det);
+  EXPECT_EQ(lido.Pagto, original.Pagto);
+  EXPECT_EQ(lido.InfAdic, original.InfAdic);
+}
+
+TEST(CFeWTest, TextoLidoVoltaByteAByte) {
+  const std::string texto =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CFe><infCFe versao=\"0.07\" Id=\"CFe1\">"
+      "<ide><nserieSAT>900001234</nserieSAT></ide><desconhecido a='1'>x</desconhecido>"
+      "<total><vCFe>1,50</vCFe></total></infCFe></CFe>";
+  TCFe c;
+  c.SetXMLString(texto);
+  EXPECT_EQ(c.GetAsXMLString(), texto);
+  EXPECT_EQ(c.Total.vCFe, M(1.5));
+  const std::string pasta = testing::TempDir() + "cfe_w_bytes";
+  CriaPasta(pasta);
+  const std::string arquivo = JuntaCaminho(pasta, "lido.xml");
+  c.SaveToFile(arquivo);
+  EXPECT_EQ(LeArquivo(arquivo), texto);
+}
+
 TEST(CFeWTest, SaveToFile) {
   const std::string pasta = testing::TempDir() + "cfe_w_save";
   CriaPasta(pasta);
