@@ -13,6 +13,14 @@ namespace {
 using teste::LinhasArquivo;
 using teste::PastaTemporaria;
 
+// A path written with "/" in this platform's separator.
+std::string P(std::string caminho) {
+  for (char& c : caminho) {
+    if (c == '/') c = kSeparadorPasta;
+  }
+  return caminho;
+}
+
 TEST(LogServicoTest, PrimeiraLinhaCriaPastasEArquivo) {
   PastaTemporaria home;
   RelogioManual relogio(EncodeDateTime(2026, 12, 9, 14, 5, 31));
@@ -20,14 +28,14 @@ TEST(LogServicoTest, PrimeiraLinhaCriaPastasEArquivo) {
   log.GravaLog("Iniciando Servico!");
   log.GravaLog("Versão: 300");
 
-  const std::string arquivo = home.str() + "LOG/DEZ2026/TarvoSat261209.log";
+  const std::string arquivo = home.str() + P("LOG/DEZ2026/TarvoSat261209.log");
   EXPECT_EQ(log.ArquivoDoDia(), arquivo);
   // Exact bytes: Windows-1252 and CR LF.
   EXPECT_EQ(LeArquivo(arquivo),
             "09/12/26 14:05:31 - Iniciando Servico!\r\n"
             "09/12/26 14:05:31 - Vers\xE3o: 300\r\n");
   // The line writer also makes its own year-month folder.
-  EXPECT_TRUE(PastaExiste(home.str() + "LOG/2026DEZ"));
+  EXPECT_TRUE(PastaExiste(home.str() + P("LOG/2026DEZ")));
 }
 
 TEST(LogServicoTest, MeiaNoiteEViradaDoMes) {
@@ -42,12 +50,12 @@ TEST(LogServicoTest, MeiaNoiteEViradaDoMes) {
   relogio.Avancar(1);
   log.GravaLog("dia 2");
 
-  EXPECT_EQ(LinhasArquivo(home.str() + "LOG/JAN2026/TarvoSat260131.log"),
+  EXPECT_EQ(LinhasArquivo(home.str() + P("LOG/JAN2026/TarvoSat260131.log")),
             std::vector<std::string>{"31/01/26 23:59:59 - antes"});
-  EXPECT_EQ(LinhasArquivo(home.str() + "LOG/FEV2026/TarvoSat260201.log"),
+  EXPECT_EQ(LinhasArquivo(home.str() + P("LOG/FEV2026/TarvoSat260201.log")),
             (std::vector<std::string>{"01/02/26 00:00:00 - depois",
                                       "01/02/26 23:59:59 - ainda fevereiro 1"}));
-  EXPECT_EQ(LinhasArquivo(home.str() + "LOG/FEV2026/TarvoSat260202.log"),
+  EXPECT_EQ(LinhasArquivo(home.str() + P("LOG/FEV2026/TarvoSat260202.log")),
             std::vector<std::string>{"02/02/26 00:00:00 - dia 2"});
 }
 
@@ -71,7 +79,7 @@ TEST(LogServicoTest, PastaImpossivelPerdeALinhaSemFalhar) {
   EXPECT_NO_THROW(log.GravaLog("perdida"));
   EXPECT_EQ(LeArquivo(home.str() + "LOG"), "x");
 
-  LogServico sem_pasta(relogio, home.str() + "nao/existe/" + std::string(300, 'x'));
+  LogServico sem_pasta(relogio, home.str() + P("nao/existe/") + std::string(300, 'x'));
   EXPECT_NO_THROW(sem_pasta.GravaLog("perdida"));
 }
 
@@ -80,7 +88,7 @@ TEST(LogServicoTest, GravaArquivoLogComCaminhoOuNome) {
   const TDateTime agora = EncodeDateTime(2026, 7, 1, 9, 30, 0);
   GravaArquivoLog(home.str(), "sat.log", "na pasta padrao", agora, "SAT");
   GravaArquivoLog(home.str(), home.str() + "completo.log", "caminho completo", agora);
-  EXPECT_EQ(LinhasArquivo(home.str() + "SAT/2026JUL/sat.log"),
+  EXPECT_EQ(LinhasArquivo(home.str() + P("SAT/2026JUL/sat.log")),
             std::vector<std::string>{"01/07/26 09:30:00 - na pasta padrao"});
   EXPECT_EQ(LinhasArquivo(home.str() + "completo.log"),
             std::vector<std::string>{"01/07/26 09:30:00 - caminho completo"});
