@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "emulator/configuracao.h"
@@ -38,7 +39,9 @@ std::string Desescapa(std::string_view texto) {
 }
 
 void GravaAtomico(const std::string& caminho, const std::string& conteudo) {
-  const std::string temporario = caminho + ".tmp";
+  // A name of its own, so two processes rewriting the same state never share
+  // a half-written temporary file.
+  const std::string temporario = caminho + "." + std::to_string(std::random_device{}()) + ".tmp";
   const std::filesystem::path pasta = std::filesystem::path(caminho).parent_path();
   std::error_code erro_pasta;
   if (!pasta.empty()) std::filesystem::create_directories(pasta, erro_pasta);
