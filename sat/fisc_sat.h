@@ -119,12 +119,18 @@ class TFiscSAT {
   TFiscSAT& operator=(const TFiscSAT&) = delete;
 
   // --- Events (all optional) ---------------------------------------------
+  // Each command asks for the activation code (a Windows-1252 byte string,
+  // passed to the library as it is); signAC is asked only by InicializaCFe.
   std::function<void(std::string& chave)> OnGetcodigoDeAtivacao;
   std::function<void(std::string& chave)> OnGetsignAC;
+  // After each session number is drawn; the handler may replace it.
   std::function<void(int& numero_sessao)> OnGetNumeroSessao;
+  // Each log line (UTF-8); a handler that sets `tratado` keeps the line out
+  // of ArqLOG.
   std::function<void(const std::string& linha, bool& tratado)> OnGravarLog;
   std::function<void()> OnAguardandoRespostaChange;
-  // Hooks: a non-empty answer set here replaces the library call.
+  // Hooks: a non-empty answer set here replaces the library call. The
+  // answer is decoded like the library's; `dados` is what would be sent.
   std::function<void(std::string& retorno)> OnConsultaStatusOperacional;
   std::function<void(std::string& retorno)> OnConsultarSAT;
   std::function<void(std::string& retorno)> OnExtrairLogs;
