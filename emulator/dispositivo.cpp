@@ -229,6 +229,9 @@ std::string Dispositivo::Status(int sessao, const std::string& nome) {
   const bool bytes = roteiro_.Dispara(nome, {TipoFalha::kMemoriaEmBytes}).has_value();
   const bool chaves_vazias = roteiro_.Dispara(nome, {TipoFalha::kChavesVazias}).has_value();
   const bool sem_lista_final = roteiro_.Dispara(nome, {TipoFalha::kSemListaFinal}).has_value();
+  const bool por_extenso = roteiro_.Dispara(nome, {TipoFalha::kEstadoPorExtenso}).has_value();
+  static const char* const kEstados[] = {"DESBLOQUEADO", "BLOQUEIO_SEFAZ", "BLOQUEIO_CONTRIBUINTE",
+                                         "BLOQUEIO_AUTONOMO", "BLOQUEIO_DESATIVACAO"};
   const int64_t total = int64_t{4} * 1024 * 1024 * 1024;
   const int64_t usada = 2 * 1024 * 1024 + (d.proximo_ncfe % 1000000) * 6144;
   const std::string lista = chaves_vazias ? "" : kZeros44;
@@ -244,7 +247,8 @@ std::string Dispositivo::Status(int sessao, const std::string& nome) {
   campos.push_back(relogio_().Texto());
   campos.push_back(config_.cert_emissao);
   campos.push_back(config_.cert_vencimento);
-  campos.push_back(std::to_string(d.bloqueio));
+  campos.push_back(por_extenso && d.bloqueio >= 0 && d.bloqueio <= 4 ? kEstados[d.bloqueio]
+                                                                      : std::to_string(d.bloqueio));
   return RespostaB(sessao, "10000", "Resposta com Sucesso.", campos);
 }
 

@@ -135,6 +135,9 @@ void Roteiro::Define(std::string_view texto) {
     } else if (nome == "no-lista-final") {
       exige(0, 0);
       f.tipo = TipoFalha::kSemListaFinal;
+    } else if (nome == "state-word") {
+      exige(0, 0);
+      f.tipo = TipoFalha::kEstadoPorExtenso;
     } else {
       throw erro("falha desconhecida \"" + nome + "\"");
     }

@@ -32,6 +32,7 @@ enum class TipoFalha {
   kChavesVazias,    // empty-keys: status with empty key lists instead of 44 zeros
   kMemoriaEmBytes,  // memory-bytes: status with MT_TOTAL and MT_USADA in bytes
   kSemListaFinal,   // no-lista-final: status of 27 fields, without LISTA_FINAL
+  kEstadoPorExtenso,  // state-word: status with ESTADO_OPERACAO as a word
 };
 
 struct Falha {

@@ -307,7 +307,9 @@ TEST_F(DispositivoTest, RoteiroFormasDeResposta) {
   Roteiro("EnviarDadosVenda five-field always\n"
           "ConsultarStatusOperacional memory-bytes\n"
           "ConsultarStatusOperacional empty-keys\n"
-          "ConsultarStatusOperacional no-lista-final\n");
+          "ConsultarStatusOperacional no-lista-final\n"
+          "ConsultarStatusOperacional lock 3\n"
+          "ConsultarStatusOperacional state-word\n");
   Liga();
   EXPECT_EQ(dispositivo_->EnviarDadosVenda(1, "errado", VendaAmostra{}.Xml()),
             "1|06001|0000|Código de ativação inválido|");
@@ -320,12 +322,13 @@ TEST_F(DispositivoTest, RoteiroFormasDeResposta) {
   EXPECT_EQ(status[15], "4294967296");
   EXPECT_TRUE(SoDigitos(status[16]));
   EXPECT_EQ(status[21], "");
-  EXPECT_EQ(status[26], "0");
+  EXPECT_EQ(status[26], "BLOQUEIO_AUTONOMO");
   status = Status(5);
   ASSERT_EQ(status.size(), 28u);
   EXPECT_EQ(status[15], "4 GB");
   EXPECT_EQ(status[16].substr(status[16].size() - 3), " MB");
   EXPECT_EQ(status[21], kZeros44);
+  EXPECT_EQ(status[27], "3");
 }
 
 TEST_F(DispositivoTest, RoteiroReLidoQuandoMuda) {
