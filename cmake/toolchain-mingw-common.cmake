@@ -29,6 +29,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
+  # The DLLs built here stand in for device libraries, whose __stdcall exports
+  # carry plain names ("ConsultarSAT", not "ConsultarSAT@4"). 64-bit names are
+  # never decorated.
+  string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--kill-at")
+  string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -Wl,--kill-at")
+endif()
 
 # Test programs run under Wine (ctest and test discovery go through it).
 find_program(TARVO_WINE wine)
