@@ -18,6 +18,8 @@ class ControleFake {
   // Every export answers `resposta` from now on, "%s" standing for the
   // call's session number.
   void DefineResposta(const std::string& resposta) { define_(resposta.c_str()); }
+  // Every export returns a null pointer from now on.
+  void DefineRespostaNula() { define_(nullptr); }
   // "Name|arg|arg..." of the last export called.
   std::string UltimaChamada() { return ultima_(); }
 

@@ -110,6 +110,19 @@ TEST_F(BindingTest, RespostaLidaComoAnsi) {
   EXPECT_EQ(sat_.SAT().ConsultarSAT(), "Sessão");
 }
 
+// A library that answers nothing at all: an empty answer, read as a lost
+// one (code 0), never a crash.
+TEST_F(BindingTest, RespostaNulaViraRespostaVazia) {
+  sat_.SetNomeDLL(SAT_FAKE_COMPLETA);
+  sat_.Inicializar();
+  ControleFake fake(SAT_FAKE_COMPLETA);
+  fake.DefineRespostaNula();
+  EXPECT_EQ(sat_.EnviarDadosVenda("<CFe/>"), "");
+  EXPECT_EQ(sat_.Resposta().codigoDeRetorno(), 0);
+  EXPECT_FALSE(sat_.AguardandoResposta());
+  fake.DefineResposta("%s|00000|fake|0|");
+}
+
 TEST_F(BindingTest, SemAExportacaoOpcionalCarregaEFalhaSoNela) {
   sat_.SetNomeDLL(SAT_FAKE_SEM_OPCIONAL);
   sat_.Inicializar();

@@ -23,6 +23,7 @@
 namespace {
 
 std::string resposta_modelo = "%s|00000|fake|0|";
+bool resposta_nula = false;
 std::string ultima_chamada;
 std::string buffer;
 
@@ -30,6 +31,7 @@ std::string Texto(const char* s) { return s == nullptr ? "(null)" : s; }
 
 const char* Responde(int sessao, std::string chamada) {
   ultima_chamada = std::move(chamada);
+  if (resposta_nula) return nullptr;
   buffer = resposta_modelo;
   const auto pos = buffer.find("%s");
   if (pos != std::string::npos) buffer.replace(pos, 2, std::to_string(sessao));
@@ -38,7 +40,9 @@ const char* Responde(int sessao, std::string chamada) {
 
 }  // namespace
 
+// A null `resposta` makes every export return a null pointer.
 FAKE_EXPORT void FakeDefineResposta(const char* resposta) {
+  resposta_nula = resposta == nullptr;
   resposta_modelo = Texto(resposta);
 }
 FAKE_EXPORT const char* FakeUltimaChamada() { return ultima_chamada.c_str(); }
