@@ -1,7 +1,6 @@
 #include "sat/fisc_sat.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -208,9 +207,10 @@ void TFiscSAT::VerificarVersaoSAT() {
   std::string versao(Apara(fsStatus_.VER_LAYOUT));
   for (char& c : versao)
     if (c == ',') c = '.';
-  char* fim = nullptr;
-  const double valor = versao.empty() ? 0 : std::strtod(versao.c_str(), &fim);
-  if (!(valor > 0) || fim != versao.c_str() + versao.size()) throw Erro(kErroVersaoLeitura);
+  double valor = 0;
+  const auto [fim, erro] = std::from_chars(versao.data(), versao.data() + versao.size(), valor);
+  if (erro != std::errc() || fim != versao.data() + versao.size() || !(valor > 0))
+    throw Erro(kErroVersaoLeitura, fsStatus_.VER_LAYOUT);
   fsConfig_.infCFe_versaoDadosEnt = valor;
 }
 
