@@ -92,7 +92,7 @@ std::string TCFeCanc::GerarXML(bool ApenasTagsAplicacao) {
   escritor.GerarXml(ApenasTagsAplicacao);
   // The text is kept as UTF-8, as its declaration says; only what the
   // Windows-1252 code page holds reaches it.
-  xml_original_ = AnsiParaUtf8(Utf8ParaAnsi(escritor.Gerador().ArquivoFormatoXML()));
+  xml_original_ = ApenasAnsi(escritor.Gerador().ArquivoFormatoXML());
   return xml_original_;
 }
 

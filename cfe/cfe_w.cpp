@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "platform/arquivos.h"
 #include "platform/codepage.h"
 
@@ -41,9 +43,7 @@ std::string Aparado(std::string_view s) {
 
 // Layout row identifier: a letter and two digits ("W03").
 std::string IdLinha(std::string_view letra, int numero) {
-  std::string n = std::to_string(numero);
-  if (n.size() < 2) n.insert(0, "0");
-  return std::string(letra) + n;
+  return fmt::format("{}{:02d}", letra, numero);
 }
 
 bool EmBranco(std::string_view s) {
@@ -102,9 +102,15 @@ std::string TCFe::GerarXML(bool ApenasTagsAplicacao) {
   escritor.Opcoes().AjustarTagNro = AjustarTagNro;
   escritor.GerarXml(ApenasTagsAplicacao);
   // Only what the Windows-1252 code page holds reaches the document.
-  std::string texto = AnsiParaUtf8(Utf8ParaAnsi(escritor.Gerador().ArquivoFormatoXML()));
-  if (!DeclaraUtf8(texto)) texto.insert(0, kDeclaracaoXml);
-  xml_original_ = std::move(texto);
+  std::string texto = ApenasAnsi(escritor.Gerador().ArquivoFormatoXML());
+  if (DeclaraUtf8(texto)) {
+    xml_original_ = std::move(texto);
+  } else {
+    xml_original_.clear();
+    xml_original_.reserve(kDeclaracaoXml.size() + texto.size());
+    xml_original_ += kDeclaracaoXml;
+    xml_original_ += texto;
+  }
   return xml_original_;
 }
 

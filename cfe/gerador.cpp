@@ -1,5 +1,6 @@
 #include "cfe/gerador.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -184,7 +185,7 @@ std::optional<double> TextoParaReal(std::string_view texto) {
 NumeroDecimal DeReal(double v) {
   NumeroDecimal n;
   if (v == 0 || !std::isfinite(v)) {
-    n.digitos = "0";
+    n.digitos.assign(1, '0');
     return n;
   }
   n.negativo = v < 0;
@@ -242,9 +243,9 @@ NumeroDecimal Arredonda(NumeroDecimal n, int casas) {
                         ? n.digitos[n.digitos.size() - static_cast<size_t>(cortar)] >= '5'
                         : false;
   if (static_cast<int>(n.digitos.size()) > cortar) {
-    n.digitos.resize(n.digitos.size() - static_cast<size_t>(cortar));
+    n.digitos.erase(n.digitos.size() - static_cast<size_t>(cortar));
   } else {
-    n.digitos = "0";
+    n.digitos.assign(1, '0');
   }
   n.escala = casas;
   if (sobe) {
@@ -387,6 +388,13 @@ ValorCampo ValorCampo::Decimal(int64_t unidades, int casas) {
   return v;
 }
 
+std::string ApenasAnsi(std::string texto) {
+  const bool ascii = std::all_of(texto.begin(), texto.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return texto;
+  return AnsiParaUtf8(Utf8ParaAnsi(texto));
+}
+
 std::string FormataDecimal(const ValorCampo& valor, int casas) {
   const auto n = ParaDecimal(valor);
   if (!n) return "0.00";
@@ -470,7 +478,8 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   if (!fecha && !autofechado) {
     if (!ComecaComItem(texto, grupos_fora_do_caminho_)) caminho_ += "<" + texto + ">";
   } else if (fecha) {
-    const std::string inicio = "<" + texto.substr(1);
+    std::string inicio(1, '<');
+    inicio.append(texto, 1);
     size_t pos = caminho_.rfind(inicio);
     while (pos != std::string::npos) {
       const size_t depois = pos + inicio.size();
@@ -498,8 +507,17 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
 }
 
 std::string TGerador::ParseTextoXML(std::string_view texto) const {
+  // Most fields (codes, numbers, plain names) need nothing but the trim.
+  bool simples = true;
+  for (size_t i = 0; i < texto.size() && simples; ++i) {
+    const char c = texto[i];
+    simples = c > ' ' ? c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\''
+                      : c == ' ' && !(opcoes_.RetirarEspacos && i > 0 && texto[i - 1] == ' ');
+  }
+  if (simples) return std::string(Trim(texto));
+
   std::string s = opcoes_.RetirarAcentos ? RetiraAcentos(texto) : std::string(texto);
-  s = AnsiParaUtf8(Utf8ParaAnsi(s));
+  s = ApenasAnsi(std::move(s));
 
   std::string e;
   e.reserve(s.size() + 8);

@@ -160,6 +160,10 @@ bool CodigoServicoValido(std::string_view cListServ);
 // zero, no thousands separator, "." as separator.
 std::string FormataDecimal(const ValorCampo& valor, int casas);
 
+// UTF-8 text limited to what the Windows-1252 code page holds: every other
+// character becomes "?".
+std::string ApenasAnsi(std::string texto);
+
 // The characters of `texto` that are the digits 0-9.
 std::string SoDigitos(std::string_view texto);
 
