@@ -378,6 +378,25 @@ TEST_F(FiscSATTest, RespostaComFalhaPreservaOsModelos) {
   }
 }
 
+// The sale is made and in the model even when its file copy cannot be
+// written: the failure is logged, not turned into a failed sale.
+TEST_F(FiscSATTest, FalhaAoGravarOArquivoNaoDesfazAVenda) {
+  const std::string arquivo_no_caminho = Pasta({pasta_, "ocupado"});
+  GravaArquivo(arquivo_no_caminho, "um arquivo onde deveria haver uma pasta");
+  sat_.ConfigArquivos().SalvarCFe = true;
+  sat_.ConfigArquivos().SetPastaCFeVenda(arquivo_no_caminho);
+  sat_.OnEnviarDadosVenda = [&](const std::string&, std::string& r) {
+    r = Venda(sat_.numeroSessao());
+  };
+  EXPECT_NO_THROW(sat_.EnviarDadosVenda(kDadosVenda));
+  EXPECT_EQ(sat_.CFe().infCFe.ID, kChave);
+  const std::string esperado =
+      "Erro ao gravar o arquivo: " + Pasta({arquivo_no_caminho, "AD" + kChave + ".xml"});
+  EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [&](const std::string& linha) {
+    return linha.rfind(esperado, 0) == 0;
+  })) << testing::PrintToString(log_);
+}
+
 // Accented answers sent in UTF-8 arrive intact with code page 65001, and as
 // Windows-1252 bytes with 0.
 TEST_F(FiscSATTest, PaginaDeCodigoDaResposta) {
