@@ -41,7 +41,7 @@ TEST(CFeRTest, LeCFeAutorizadoCompleto) {
   cfe.SetXMLString(xml);
 
   EXPECT_EQ(cfe.XMLOriginal(), xml);
-  EXPECT_EQ(cfe.infCFe.ID, "35240512345678000199590001234560000421234567");
+  EXPECT_EQ(cfe.infCFe.ID, "35240512345678000195590001234560000421234567");
   EXPECT_EQ(cfe.infCFe.versao, M("0.08"));
   EXPECT_EQ(cfe.infCFe.versaoDadosEnt, M("0.08"));
   EXPECT_EQ(cfe.infCFe.versaoSB, 10000);
@@ -60,7 +60,7 @@ TEST(CFeRTest, LeCFeAutorizadoCompleto) {
   EXPECT_EQ(ide.assinaturaQRCODE.size(), 344u);
   EXPECT_EQ(ide.numeroCaixa, 1);
 
-  EXPECT_EQ(cfe.Emit.CNPJ, "12345678000199");
+  EXPECT_EQ(cfe.Emit.CNPJ, "12345678000195");
   EXPECT_EQ(cfe.Emit.xNome, "Mercearia São João & Filhos Ltda");
   EXPECT_EQ(cfe.Emit.xFant, "Mercearia São João");
   EXPECT_EQ(cfe.Emit.EnderEmit, (TenderEmit{"Rua das Laranjeiras", "120", "Loja 2", "Centro",
@@ -137,7 +137,7 @@ TEST(CFeRTest, LeCFeAutorizadoCompleto) {
   EXPECT_EQ(cfe.obsFisco[0].xCampo, "xCampo1");
   EXPECT_EQ(cfe.obsFisco[0].xTexto, "Texto do fisco");
 
-  EXPECT_EQ(cfe.signature.URI, "#CFe35240512345678000199590001234560000421234567");
+  EXPECT_EQ(cfe.signature.URI, "#CFe35240512345678000195590001234560000421234567");
   EXPECT_EQ(cfe.signature.DigestValue, "q0mS3vR0c7n2dB8cJm9oYf2wq8K6Rz1p4Xv5Tt3H1Ew=");
   EXPECT_EQ(cfe.signature.SignatureValue.size(), 344u);
   EXPECT_EQ(cfe.signature.X509Certificate.substr(0, 8), "MIIGizCC");
@@ -169,12 +169,12 @@ TEST(CFeRTest, TextoSemDeclaracaoUtf8ELidoNaPaginaDeCodigo) {
 }
 
 TEST(CFeRTest, IdPerdeOPrefixoCFeEmQualquerCaixa) {
-  for (const char* id : {"CFe35240512345678000199590001234560000421234567",
-                         "cfe35240512345678000199590001234560000421234567"}) {
+  for (const char* id : {"CFe35240512345678000195590001234560000421234567",
+                         "cfe35240512345678000195590001234560000421234567"}) {
     SCOPED_TRACE(id);
     TCFe cfe;
     cfe.SetXMLString(Documento(std::string("Id=\"") + id + "\"", ""));
-    EXPECT_EQ(cfe.infCFe.ID, "35240512345678000199590001234560000421234567");
+    EXPECT_EQ(cfe.infCFe.ID, "35240512345678000195590001234560000421234567");
   }
 }
 
@@ -302,7 +302,7 @@ TCFe DocumentoPreparado() {
   cfe.ide.tpAmb = TfiscTipoAmbiente::taHomologacao;
   cfe.ide.numeroCaixa = 3;
   cfe.ide.modelo = 59;
-  cfe.Emit.CNPJ = "12345678000199";
+  cfe.Emit.CNPJ = "12345678000195";
   cfe.Emit.xNome = "Loja";
   cfe.Emit.IE = "111222333444";
   cfe.Emit.cRegTrib = TfiscRegTrib::RTRegimeNormal;

@@ -41,7 +41,7 @@ TCFe Preenchido() {
   cfe.ide.nCFe = 10;
   cfe.ide.dhEmi = EncodeDateTime(2024, 5, 10, 9, 30, 0);
   cfe.ide.assinaturaQRCODE = "qr";
-  cfe.Emit.CNPJ = "12345678000199";
+  cfe.Emit.CNPJ = "12345678000195";
   cfe.Emit.xNome = "Loja";
   cfe.Emit.cRegTrib = TfiscRegTrib::RTRegimeNormal;
   cfe.Dest.xNome = "Cliente";
