@@ -142,4 +142,14 @@ bool TCFeCanc::SaveToFile(const std::string& AFileName) {
   return true;
 }
 
+TCFeCanc& TLoteCFeCancCollection::Items(int i) {
+  if (i < 0 || i >= Count()) ErroIndiceLista(i);
+  return itens_[static_cast<size_t>(i)];
+}
+
+const TCFeCanc& TLoteCFeCancCollection::Items(int i) const {
+  if (i < 0 || i >= Count()) ErroIndiceLista(i);
+  return itens_[static_cast<size_t>(i)];
+}
+
 }  // namespace tarvo::cfe

@@ -144,6 +144,21 @@ class TCFeCanc {
   std::string xml_original_;
 };
 
+// An owning list of cancellation documents; New appends a cleared one.
+class TLoteCFeCancCollection {
+ public:
+  int Count() const { return static_cast<int>(itens_.size()); }
+  // Range-checked; throws tarvo::Erro (kErroIndiceLista) outside 0..Count-1.
+  TCFeCanc& Items(int i);
+  const TCFeCanc& Items(int i) const;
+  TCFeCanc& operator[](int i) { return Items(i); }
+  TCFeCanc& New() { return itens_.emplace_back(); }
+  void Clear() { itens_.clear(); }
+
+ private:
+  std::vector<TCFeCanc> itens_;
+};
+
 }  // namespace tarvo::cfe
 
 #endif  // TARVO_CFE_CFE_CANC_H_

@@ -334,6 +334,17 @@ TEST(CFeCancTest, ClearEClearSessao) {
   EXPECT_EQ(c.Emit, canc::TEmit());
 }
 
+TEST(CFeCancTest, LoteDeCancelamentos) {
+  TLoteCFeCancCollection lote;
+  lote.New().infCFe.chCanc = "CFe1";
+  lote.New();
+  EXPECT_EQ(lote.Count(), 2);
+  EXPECT_EQ(lote[0].infCFe.chCanc, "CFe1");
+  EXPECT_EQ(lote[1].XMLOriginal(), "");
+  EXPECT_THROW(lote.Items(2), Erro);
+  EXPECT_THROW(lote.Items(-1), Erro);
+}
+
 TEST(CFeCancTest, ArquivosDeCancelamento) {
   const std::string pasta = testing::TempDir() + "cfe_canc_arquivos";
   CriaPasta(pasta);
