@@ -40,16 +40,15 @@ class Biblioteca {
   template <typename F>
   const char* Chama(int sessao, int grupo, bool layout_b, F comando) {
     std::lock_guard<std::mutex> trava(mutex_);
-    thread_local std::string resposta;
     try {
       Dispositivo& d = Atual();
-      resposta = comando(d);
+      resposta_ = comando(d);
     } catch (const std::exception& e) {
       const std::string codigo = Zeros(grupo * 1000 + 99, 5);
-      resposta = std::to_string(sessao) + "|" + codigo + (layout_b ? "" : "|0000") +
-                 "|Erro desconhecido: " + e.what() + "||";
+      resposta_ = std::to_string(sessao) + "|" + codigo + (layout_b ? "" : "|0000") +
+                  "|Erro desconhecido: " + e.what() + "||";
     }
-    return resposta.c_str();
+    return resposta_.c_str();
   }
 
  private:
@@ -81,6 +80,10 @@ class Biblioteca {
   }
 
   std::mutex mutex_;
+  // The last answer, handed out until the next call. One buffer for the
+  // process, as device libraries keep it: no per-thread object that would
+  // outlive an unloaded library.
+  std::string resposta_;
   std::unique_ptr<Dispositivo> dispositivo_;
   std::string chave_;
 };

@@ -2,7 +2,7 @@
 // them: C linkage, __stdcall on 32-bit Windows (undecorated names), the
 // default convention elsewhere. Texts are NUL-terminated UTF-8 byte strings;
 // a null pointer counts as an empty text. The returned answer stays valid
-// until the next call from the same thread.
+// until the next call (from any thread): copy it at once.
 #ifndef TARVO_EMULATOR_EXPORTACOES_H_
 #define TARVO_EMULATOR_EXPORTACOES_H_
 
