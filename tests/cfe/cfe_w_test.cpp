@@ -592,6 +592,26 @@ TEST(CFeWTest, IdaEVoltaDaFormaDeDadosDaVenda) {
   EXPECT_EQ(lido.InfAdic, original.InfAdic);
 }
 
+TEST(CFeWTest, RegeneraCupomLidoDoDispositivo) {
+  TCFe lido;
+  lido.SetXMLString(LeArquivo(JuntaCaminho(TARVO_TEST_DATA, "cfe/autorizado.xml")));
+  lido.RetirarAcentos = false;
+  const std::string xml = lido.GerarXML(false);
+  EsperaBemFormado(xml);
+  EXPECT_THAT(xml, HasSubstr("Id=\"35240512345678000195590001234560000421234567\">"));
+  EXPECT_THAT(xml, HasSubstr("<Reference URI=\"35240512345678000195590001234560000421234567\">"));
+  EXPECT_THAT(xml, HasSubstr("<xNome>Mercearia São João &amp; Filhos Ltda</xNome>"));
+  TCFe relido;
+  relido.SetXMLString(xml);
+  // The fuel code belongs to the sale data of layout 0.10 on; this coupon's
+  // sale data is 0.08, so regenerating it leaves the code out.
+  TCFe esperado = lido;
+  ASSERT_EQ(esperado.Det.Count(), 3);
+  EXPECT_EQ(esperado.Det[2].Prod.cANP, 320102001);
+  esperado.Det[2].Prod.cANP = 0;
+  EsperaMesmoConteudo(relido, esperado);
+}
+
 TEST(CFeWTest, TextoLidoVoltaByteAByte) {
   const std::string texto =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CFe><infCFe versao=\"0.07\" Id=\"CFe1\">"
