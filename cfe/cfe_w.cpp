@@ -41,6 +41,11 @@ std::string Aparado(std::string_view s) {
   return std::string(s.substr(ini, fim - ini));
 }
 
+size_t Caracteres(std::string_view s) {
+  return static_cast<size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Layout row identifier: a letter and two digits ("W03").
 std::string IdLinha(std::string_view letra, int numero) {
   return fmt::format("{}{:02d}", letra, numero);
@@ -152,7 +157,7 @@ void GerarListaObsFisco(TGerador& gerador, const TobsFiscoCollection& lista, std
     const std::string campo = Aparado(obs.xCampo);
     if (campo.empty()) {
       gerador.wAlerta(id_grupo, "xCampo", "Identificação do campo", kAlertaNenhumValor);
-    } else if (campo.size() > kMaximoXCampo) {
+    } else if (Caracteres(campo) > kMaximoXCampo) {
       gerador.wAlerta(id_grupo, "xCampo", "Identificação do campo",
                       std::string(kAlertaTamanhoMaior) + " [" + campo + "]");
     }
