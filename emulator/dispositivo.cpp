@@ -218,7 +218,8 @@ std::string Dispositivo::TesteFimAFim(int sessao, std::string_view codigo, std::
       return RespostaA(sessao, Codigo(9, 10), r->cccc, r->mensagem);
     }
     const auto& doc = std::get<DocumentoEmitido>(resultado);
-    return RespostaA(sessao, "09000", "0000", "Emitido com sucesso",
+    // Success carries no alert field: the document is field 5.
+    return RespostaB(sessao, "09000", "Emitido com sucesso",
                      {CodificaBase64(doc.xml), doc.momento.Texto(), Zeros(emissao.ncfe, 6),
                       "CFe" + doc.chave});
   });
@@ -317,7 +318,7 @@ std::string Dispositivo::ExtrairLogs(int sessao, std::string_view codigo) {
       log += "sessao " + std::to_string(s.numero) + " " + s.comando + " " +
              s.resposta.substr(0, s.resposta.find('|', s.resposta.find('|') + 1)) + "\n";
     }
-    return RespostaA(sessao, "15000", "0000", "Transferência completa", {CodificaBase64(log)});
+    return RespostaB(sessao, "15000", "Transferência completa", {CodificaBase64(log)});
   });
 }
 

@@ -345,6 +345,29 @@ TEST_F(DispositivoTest, RoteiroReLidoQuandoMuda) {
   EXPECT_EQ(Separa(dispositivo_->ConsultarSAT(5), '|')[1], "08000");
 }
 
+// End-to-end test and log extraction carry no alert field: the Base64 text is field 5.
+TEST_F(DispositivoTest, TesteFimAFimEExtrairLogsTrazemOArquivoNoCampo5) {
+  Liga();
+  const std::vector<std::string> teste =
+      Separa(dispositivo_->TesteFimAFim(11, kCodigo, VendaAmostra{}.Xml()), '|');
+  ASSERT_GE(teste.size(), 9u);
+  EXPECT_EQ(teste[1], "09000");
+  std::string xml;
+  ASSERT_TRUE(tarvo::DecodificaBase64(teste[5], xml));
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(xml.c_str()));
+  EXPECT_TRUE(doc.child("CFe"));
+  EXPECT_EQ(teste[8].substr(0, 3), "CFe");
+
+  Vende(12);
+  const std::vector<std::string> logs = Separa(dispositivo_->ExtrairLogs(13, kCodigo), '|');
+  ASSERT_EQ(logs.size(), 6u);
+  EXPECT_EQ(logs[1], "15000");
+  std::string log;
+  ASSERT_TRUE(tarvo::DecodificaBase64(logs[5], log));
+  EXPECT_NE(log.find("sessao 12 EnviarDadosVenda"), std::string::npos);
+}
+
 TEST(RoteiroTest, LinhasInvalidas) {
   struct Caso { const char* texto; const char* mensagem; };
   const Caso casos[] = {
