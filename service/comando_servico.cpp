@@ -101,7 +101,7 @@ void RegistraComandosServico(CLI::App& app) {
                    TextoCaminho(std::filesystem::absolute(Caminho(*home_install))) + "\"";
       }
       InstalaServico(kNomeServico, comando);
-      std::cout << "Serviço " << kNomeServico << " instalado\n";
+      std::cout << "Servico " << kNomeServico << " instalado\n";
       return 0;
     });
   });
@@ -111,7 +111,7 @@ void RegistraComandosServico(CLI::App& app) {
   uninstall->callback([] {
     Executa([] {
       RemoveServico(kNomeServico);
-      std::cout << "Serviço " << kNomeServico << " removido\n";
+      std::cout << "Servico " << kNomeServico << " removido\n";
       return 0;
     });
   });

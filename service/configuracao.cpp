@@ -127,11 +127,14 @@ std::string ValorOdbc(std::string_view valor) {
 }
 
 std::string CadeiaOdbc(const Configuracao& cfg) {
-  if (cfg.motor == storage::Motor::Sqlite) {
-    return "Driver={SQLite3};Database=" + ValorOdbc(cfg.arquivo_sqlite) + ";Timeout=5000;";
-  }
   const std::string provedor = Apara(cfg.provedor);
   const bool padrao = provedor.empty() || EhProvedorOleDb(provedor);
+  if (cfg.motor == storage::Motor::Sqlite) {
+    // The SQLite driver's name as unixODBC registers it; a Windows
+    // installation names its own ("SQLite3 ODBC Driver") in "Privider".
+    return "Driver={" + (padrao ? std::string("SQLite3") : provedor) +
+           "};Database=" + ValorOdbc(cfg.arquivo_sqlite) + ";Timeout=5000;";
+  }
   const std::string driver = padrao ? DriverSqlServerPadrao() : provedor;
 
   // "." (alone or before "\instance") is SQL Server's name for this machine.

@@ -63,7 +63,8 @@ std::string CadeiaConexao(const Configuracao& cfg);
 // The ODBC connection string that reaches the same database: SQL Server
 // through the driver named by "Privider" when it names an ODBC driver (and
 // not an OLE DB provider such as SQLOLEDB.1), otherwise the platform's
-// default driver; SQLite through its ODBC driver on the configured file.
+// default driver; SQLite through the ODBC driver named by "Privider", or
+// "SQLite3" when it names none, on the configured file.
 std::string CadeiaOdbc(const Configuracao& cfg);
 
 // True when `provedor` names an OLE DB provider (SQLOLEDB, SQLNCLI*,

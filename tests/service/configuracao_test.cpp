@@ -114,6 +114,8 @@ TEST(ConfiguracaoTest, CadeiaOdbc) {
        "Driver={SQLite3};Database=/var/lib/loja.db;Timeout=5000;"},
       {"[DATABASE]\nMotor=SQLITE\nBanco=Loja\n",
        "Driver={SQLite3};Database=/srv/tarvo/Loja.db;Timeout=5000;"},
+      {"[DATABASE]\nMotor=SQLITE\nPrivider=SQLite3 ODBC Driver\nArquivo=/l.db\n",
+       "Driver={SQLite3 ODBC Driver};Database=/l.db;Timeout=5000;"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.ini);

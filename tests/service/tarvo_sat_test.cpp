@@ -311,7 +311,9 @@ TEST_F(TarvoSatTest, EventosDoDispositivo) {
 
   s.estado().GravarLogSat = true;
   s.nfSatGravarLog("NumeroSessao: 123456", tratado);
-  s.nfSatConsultaStatusOperacional(*std::make_unique<std::string>());
+  std::string retorno;
+  s.nfSatConsultaStatusOperacional(retorno);
+  EXPECT_EQ(retorno, "");  // no answer of its own: the library is called
   s.nfSatMensagemSEFAZ(1, "Rejeicao: teste");
   const auto linhas = Linhas();
   EXPECT_EQ(std::vector<std::string>(linhas.begin() + antes, linhas.end()),
