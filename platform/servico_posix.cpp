@@ -22,6 +22,9 @@ int RodaServico(const std::string& nome, const std::function<void()>& executar,
   if (pthread_sigmask(SIG_BLOCK, &sinais, nullptr) != 0) {
     throw Erro("Não foi possível preparar os sinais do serviço " + nome);
   }
+  // A shell starts background jobs with SIGINT ignored; the service wants
+  // it as a stop request wherever it was started from.
+  signal(SIGINT, SIG_DFL);
 
   std::atomic<bool> encerrando{false};
   std::thread vigia([&] {

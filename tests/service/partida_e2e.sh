@@ -24,17 +24,17 @@ espera_linha() {  # home, text, seconds
   done
 }
 
-para_em_um_segundo() {
-  local inicio fim
+para_em_um_segundo() {  # [signal]
+  local inicio fim sinal=${1:-TERM}
   inicio=$(date +%s%N)
-  kill -TERM "$pid"
+  kill -"$sinal" "$pid"
   while kill -0 "$pid" 2>/dev/null; do
-    [ $(( ($(date +%s%N) - inicio) / 1000000 )) -lt 1000 ] || falha "não parou em 1 s após SIGTERM"
+    [ $(( ($(date +%s%N) - inicio) / 1000000 )) -lt 1000 ] || falha "não parou em 1 s após SIG$sinal"
     sleep 0.02
   done
-  wait "$pid" || falha "saiu com status $? após SIGTERM"
+  wait "$pid" || falha "saiu com status $? após SIG$sinal"
   fim=$(date +%s%N)
-  echo "parou em $(( (fim - inicio) / 1000000 )) ms"
+  echo "parou em $(( (fim - inicio) / 1000000 )) ms após SIG$sinal"
   pid=
 }
 
@@ -84,7 +84,7 @@ sleep 0.2
 espera_linha "$loja" "Verificando Status..." 15
 [ "$(sqlite3 "$loja/loja.db" "select count(*) from pragma_table_info('nfe_sat_documento') where upper(name) = 'COD_SESSAO'")" = 1 ] ||
   falha "coluna repetida"
-para_em_um_segundo
+para_em_um_segundo INT
 
 # --- SQL Server that refuses --------------------------------------------------
 fora="$dir/fora"
