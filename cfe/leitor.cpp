@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -20,19 +21,48 @@ constexpr std::size_t npos = std::string_view::npos;
 
 char Maiuscula(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// First position of `agulha` in `texto` at or after `de`, letters compared
-// without regard to case (ASCII); npos when absent.
-std::size_t AchaSemCaixa(std::string_view texto, std::string_view agulha, std::size_t de = 0) {
-  if (agulha.empty()) return de <= texto.size() ? de : npos;
-  if (agulha.size() > texto.size()) return npos;
-  const char primeira = Maiuscula(agulha[0]);
-  for (std::size_t i = de; i + agulha.size() <= texto.size(); ++i) {
-    if (Maiuscula(texto[i]) != primeira) continue;
+// First position of `agulha` (not empty) in `texto` at or after `de`, npos
+// when absent; letters compared without regard to case (ASCII) when
+// `sem_caixa`. Tags begin with "<" or "</", which occur everywhere in XML:
+// a case-sensitive search looks for the rarer rest of the tag and checks its
+// beginning; a case-insensitive one jumps from "<" to "<".
+std::size_t Busca(std::string_view texto, std::string_view agulha, std::size_t de, bool sem_caixa) {
+  if (!sem_caixa) {
+    std::size_t k = 0;
+    while (k < agulha.size() && k < 2 && (agulha[k] == '<' || agulha[k] == '/')) ++k;
+    if (k == 0 || k == agulha.size()) return texto.find(agulha, de);
+    const std::string_view resto = agulha.substr(k);
+    for (std::size_t p = texto.find(resto, de + k); p != npos; p = texto.find(resto, p + 1)) {
+      if (texto.compare(p - k, k, agulha.substr(0, k)) == 0) return p - k;
+    }
+    return npos;
+  }
+  const std::size_t ultimo = texto.size() - agulha.size();
+  const char primeira = agulha[0];
+  const bool letra = (primeira >= 'a' && primeira <= 'z') || (primeira >= 'A' && primeira <= 'Z');
+  for (std::size_t i = de; i <= ultimo; ++i) {
+    if (!letra) {
+      const void* p = std::memchr(texto.data() + i, primeira, ultimo - i + 1);
+      if (p == nullptr) return npos;
+      i = static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+    } else if (Maiuscula(texto[i]) != Maiuscula(primeira)) {
+      continue;
+    }
     std::size_t j = 1;
     while (j < agulha.size() && Maiuscula(texto[i + j]) == Maiuscula(agulha[j])) ++j;
     if (j == agulha.size()) return i;
   }
   return npos;
+}
+
+std::size_t AchaSemCaixa(std::string_view texto, std::string_view agulha, std::size_t de = 0) {
+  if (agulha.empty() || de > texto.size() || texto.size() - de < agulha.size()) return npos;
+  return Busca(texto, agulha, de, true);
+}
+
+std::size_t AchaTag(std::string_view texto, std::string_view agulha, std::size_t de = 0) {
+  if (agulha.empty() || de > texto.size() || texto.size() - de < agulha.size()) return npos;
+  return Busca(texto, agulha, de, false);
 }
 
 std::string Concatena(std::string_view a, std::string_view b, std::string_view c = "") {
@@ -47,10 +77,10 @@ std::string Concatena(std::string_view a, std::string_view b, std::string_view c
 std::optional<std::pair<std::size_t, std::size_t>> AchaFimGrupo(std::string_view texto,
                                                                   std::string_view fim) {
   const std::string fecha = Concatena("</", fim, ">");
-  std::size_t p = texto.find(fecha);
+  std::size_t p = AchaTag(texto, fecha);
   if (p != npos) return std::make_pair(p, fecha.size());
   const std::string fecha_prefixo = Concatena("</", fim, ":");
-  p = texto.find(fecha_prefixo);
+  p = AchaTag(texto, fecha_prefixo);
   if (p != npos) return std::make_pair(p, fecha_prefixo.size());
   return std::nullopt;
 }
@@ -356,15 +386,15 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   if (nivel < 1 || nivel >= kNiveis) {
     throw Erro(fmt::format("Nível de grupo inválido: {}", nivel));
   }
-  niveis_[0] = arquivo_;
   std::string_view fim = Apara(TagFim);
   if (fim.empty()) fim = TagInicio;
-  std::string_view t = niveis_[static_cast<std::size_t>(nivel - 1)];
+  std::string_view t = nivel == 1 ? std::string_view(arquivo_)
+                                  : std::string_view(niveis_[static_cast<std::size_t>(nivel - 1)]);
   grupo_.clear();
 
   const std::string fecha = Concatena("</", fim, ">");
   for (int i = 1; i < item; ++i) {
-    const std::size_t p = t.find(fecha);
+    const std::size_t p = AchaTag(t, fecha);
     if (p != npos) {
       t.remove_prefix(p + fecha.size());
     } else {
@@ -373,9 +403,9 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   }
   if (const auto f = AchaFimGrupo(t, fim)) t = t.substr(0, f->first + f->second);
 
-  std::size_t inicio = t.find(Concatena("<", TagInicio, ">"));
-  if (inicio == npos) inicio = t.find(Concatena("<", TagInicio, " "));
-  if (inicio == npos) inicio = t.find(Concatena("<", TagInicio, ":"));
+  std::size_t inicio = AchaTag(t, Concatena("<", TagInicio, ">"));
+  if (inicio == npos) inicio = AchaTag(t, Concatena("<", TagInicio, " "));
+  if (inicio == npos) inicio = AchaTag(t, Concatena("<", TagInicio, ":"));
   if (inicio == npos) return {};
   t.remove_prefix(inicio);
   // Without an end tag after the start tag there is no group to take.
@@ -394,12 +424,11 @@ TCampoLido TLeitor::rCampo(TfiscTipoCampo Tipo, std::string_view TAG, std::strin
   const std::string fecha = Concatena("</", tag, ">");
   const std::size_t p = AchaSemCaixa(grupo, Concatena("<", tag, ">"));
   const std::string_view parada = Apara(TAGparada);
-  std::size_t f;
+  const std::size_t fim_campo = AchaSemCaixa(grupo, fecha);
+  std::size_t f = fim_campo;
   if (!parada.empty()) {
     f = AchaSemCaixa(grupo, Concatena("<", parada, ">"));
     if (f == npos) f = p;
-  } else {
-    f = AchaSemCaixa(grupo, fecha);
   }
   // Positions as 1-based numbers, 0 for "not found", so that the order tests
   // read as they are meant: a field absent before the stop tag is empty.
@@ -416,7 +445,7 @@ TCampoLido TLeitor::rCampo(TfiscTipoCampo Tipo, std::string_view TAG, std::strin
       const std::size_t gt = grupo.substr(0, f).rfind('>');
       if (gt != npos) comeco = gt + 1;
     }
-    const std::size_t termino = AchaSemCaixa(grupo, fecha);
+    const std::size_t termino = fim_campo;
     if (comeco != npos && termino != npos && termino >= comeco) {
       conteudo = Apara(grupo.substr(comeco, termino - comeco));
     }

@@ -94,13 +94,15 @@ class TLeitor {
   // 1-based position of the last occurrence of SubStr in S; 0 when none.
   static int PosLast(std::string_view SubStr, std::string_view S);
 
-  // The level text `nivel` (0 to 10).
-  const std::string& Nivel(int nivel) const { return niveis_.at(static_cast<std::size_t>(nivel)); }
+  // The level text `nivel` (0 to 10); level 0 is the document.
+  const std::string& Nivel(int nivel) const {
+    return nivel == 0 ? arquivo_ : niveis_.at(static_cast<std::size_t>(nivel));
+  }
 
  private:
   std::string arquivo_;
   std::string grupo_;
-  std::array<std::string, kNiveis> niveis_;
+  std::array<std::string, kNiveis> niveis_;  // index 0 unused: level 0 is arquivo_
 };
 
 // Error texts of the reader. kErroConteudoInvalido is followed by the tag
