@@ -1,6 +1,8 @@
 #include "cfe/cfe_r.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -26,6 +28,13 @@ template <typename E>
 E Codigo(E (*conversao)(bool&, std::string_view), const std::string& codigo) {
   bool ok = false;
   return conversao(ok, codigo);
+}
+
+// A layout version written with either decimal mark ("0.08", "0,08").
+std::optional<Currency> Versao(const std::string& texto) {
+  std::string s(Apara(texto));
+  std::replace(s.begin(), s.end(), ',', '.');
+  return Currency::FromTexto(s);
 }
 
 bool Preenchido(const std::string& s) { return !Apara(s).empty(); }
@@ -81,14 +90,14 @@ void TCFeR::LerInfCFe() {
   for (std::size_t p; (p = id.find("CFE")) != npos;) id.erase(p, 3);
   cfe_.infCFe.ID = id;
   // An absent or unreadable version keeps the value held.
-  if (const auto v = Currency::FromTexto(Apara(l.rAtributo("versao")))) cfe_.infCFe.versao = *v;
+  if (const auto v = Versao(l.rAtributo("versao"))) cfe_.infCFe.versao = *v;
   const std::string sb = std::string(Apara(l.rAtributo("versaoSB")));
   int versao_sb = 0;
   if (!sb.empty() && std::from_chars(sb.data(), sb.data() + sb.size(), versao_sb).ptr ==
                          sb.data() + sb.size()) {
     cfe_.infCFe.versaoSB = versao_sb;
   }
-  if (const auto v = Currency::FromTexto(Apara(l.rAtributo("versaoDadosEnt")))) {
+  if (const auto v = Versao(l.rAtributo("versaoDadosEnt"))) {
     cfe_.infCFe.versaoDadosEnt = *v;
   }
 }

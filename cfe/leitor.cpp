@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -490,24 +492,24 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) 
   const std::string_view a = Apara(Atributo);
   if (a.empty()) return {};
   const std::string_view grupo = grupo_;
-  // Position just after the attribute name (and its "=" when searched with
-  // it), or npos.
-  auto busca = [&](std::size_t de) -> std::size_t {
+  // Where the attribute name starts and where the text after it (and after
+  // its "=" when searched with it) begins; npos when absent.
+  auto busca = [&](std::size_t de) -> std::pair<std::size_t, std::size_t> {
     if (a.back() == '=') {
       const std::size_t p = grupo.find(a, de);
-      return p == npos ? npos : p + a.size();
+      return {p, p == npos ? npos : p + a.size()};
     }
     const std::string com_igual = Concatena(a, "=");
     std::size_t p = grupo.find(com_igual, de);
-    if (p != npos) return p + com_igual.size();
+    if (p != npos) return {p, p + com_igual.size()};
     p = grupo.find(Concatena(a, " "), de);
-    return p == npos ? npos : p + a.size() + 1;
+    return {p, p == npos ? npos : p + a.size() + 1};
   };
-  std::size_t depois = busca(0);
+  auto [inicio, depois] = busca(0);
   const std::string_view tag = Apara(Tag);
   if (!tag.empty()) {
     const std::size_t t = grupo.find(tag);
-    if (t != npos && (depois == npos || depois < t)) depois = busca(t);
+    if (t != npos && (inicio == npos || inicio < t)) std::tie(inicio, depois) = busca(t);
   }
   if (depois == npos) return {};
   const std::string_view resto = Apara(grupo.substr(depois));

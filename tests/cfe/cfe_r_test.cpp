@@ -187,8 +187,9 @@ TEST(CFeRTest, VersoesAusentesOuIlegiveisMantemOValor) {
   EXPECT_EQ(cfe.infCFe.versao, M("0.07"));
   EXPECT_EQ(cfe.infCFe.versaoSB, 5);
   EXPECT_EQ(cfe.infCFe.versaoDadosEnt, M("0.07"));
-  cfe.SetXMLString(Documento("versaoDadosEnt=\"0.09\"", ""));
+  cfe.SetXMLString(Documento("versaoDadosEnt=\"0.09\" versao=\"0,08\"", ""));
   EXPECT_EQ(cfe.infCFe.versaoDadosEnt, M("0.09"));
+  EXPECT_EQ(cfe.infCFe.versao, M("0.08"));
 }
 
 TEST(CFeRTest, AspasDoNumeroDoItem) {
