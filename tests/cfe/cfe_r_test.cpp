@@ -222,6 +222,19 @@ TEST(CFeRTest, ItensNaOrdemDoDocumentoComSeusNumeros) {
   EXPECT_EQ(cfe.Total.vCFe, M("1"));
 }
 
+TEST(CFeRTest, ItemComZerosANumeroOuSemTotalNaoSePerde) {
+  TCFe cfe;
+  // The group is looked up by the number as written, so "01" finds its item.
+  cfe.SetXMLString(Documento("", Item("01", "<cProd>A</cProd>")));
+  ASSERT_EQ(cfe.Det.Count(), 1);
+  EXPECT_EQ(cfe.Det[0].nItem, 1);
+  EXPECT_EQ(cfe.Det[0].Prod.cProd, "A");
+  // Without a total group the items still run to the end of the document.
+  TCFe sem_total;
+  sem_total.SetXMLString(Documento("", Item("1") + Item("2")));
+  EXPECT_EQ(sem_total.Det.Count(), 2);
+}
+
 TEST(CFeRTest, ObservacoesDoItemEmOrdemECodigoANPDepois) {
   TCFe cfe;
   cfe.SetXMLString(Documento(
