@@ -117,37 +117,46 @@ std::string Documento11ou14(const std::string& numero) {
 void MostraVenda(const cfe::TCFe& c) {
   const bool autorizado = c.ide.nserieSAT != 0 || !c.infCFe.ID.empty();
   std::cout << "Documento: " << (autorizado ? "CF-e de venda" : "dados da venda") << "\n";
-  std::cout << "Chave: " << Ou(c.infCFe.ID) << "\n";
-  std::cout << fmt::format("Número: {:06}  SAT: {:09}  Caixa: {:03}\n", c.ide.nCFe, c.ide.nserieSAT,
-                           c.ide.numeroCaixa);
-  std::cout << "Emissão: " << DataHora(c.ide.dhEmi) << "\n";
-  std::cout << "Ambiente: "
-            << (c.ide.tpAmb == cfe::TfiscTipoAmbiente::taProducao ? "produção" : "homologação") << "\n";
+  // Sale data carries no key, number, date or environment of its own.
+  if (autorizado) {
+    std::cout << "Chave: " << Ou(c.infCFe.ID) << "\n";
+    std::cout << fmt::format("Número: {:06}  SAT: {:09}  Caixa: {:03}\n", c.ide.nCFe,
+                             c.ide.nserieSAT, c.ide.numeroCaixa);
+    std::cout << "Emissão: " << DataHora(c.ide.dhEmi) << "\n";
+    std::cout << "Ambiente: "
+              << (c.ide.tpAmb == cfe::TfiscTipoAmbiente::taProducao ? "produção" : "homologação")
+              << "\n";
+  } else {
+    std::cout << fmt::format("Caixa: {:03}\n", c.ide.numeroCaixa);
+  }
   std::cout << fmt::format("Emitente: {} {}  IE {}\n", Ou(c.Emit.CNPJ), c.Emit.xNome, Ou(c.Emit.IE));
   std::cout << "Destinatário: " << Documento11ou14(c.Dest.CNPJCPF)
             << (c.Dest.xNome.empty() ? "" : " " + c.Dest.xNome) << "\n";
   std::cout << "Itens: " << c.Det.Count() << "\n";
   for (const cfe::TDetCollectionItem& d : c.Det) {
     const cfe::TProd& p = d.Prod;
-    std::string linha = fmt::format("  {:>3} {} {}  {} {} x {} = {}", d.nItem, p.cProd, p.xProd,
-                                    p.qCom.ToString(4), p.uCom, fmt::format("{:.{}f}", p.vUnCom, p.EhCombustivel ? 3 : 2),
-                                    Valor(p.vProd));
+    std::string linha = fmt::format("  {:>3} {} {}  {} {} x {}", d.nItem, p.cProd, p.xProd,
+                                    p.qCom.ToString(4), p.uCom,
+                                    fmt::format("{:.{}f}", p.vUnCom, p.EhCombustivel ? 3 : 2));
+    if (autorizado) linha += " = " + Valor(p.vProd);
     if (p.vDesc.Unidades() != 0) linha += "  desconto " + Valor(p.vDesc);
     if (p.vOutro.Unidades() != 0) linha += "  outros " + Valor(p.vOutro);
     if (p.vItem.Unidades() != 0) linha += "  item " + Valor(p.vItem);
     std::cout << linha << "\n";
   }
   const cfe::TICMSTot& t = c.Total.ICMSTot;
-  std::cout << fmt::format(
-      "Totais: produtos {}  descontos {}  outros {}  ICMS {}  PIS {}  COFINS {}\n", Valor(t.vProd),
-      Valor(t.vDesc), Valor(t.vOutro), Valor(t.vICMS), Valor(t.vPIS), Valor(t.vCOFINS));
+  if (autorizado) {
+    std::cout << fmt::format(
+        "Totais: produtos {}  descontos {}  outros {}  ICMS {}  PIS {}  COFINS {}\n", Valor(t.vProd),
+        Valor(t.vDesc), Valor(t.vOutro), Valor(t.vICMS), Valor(t.vPIS), Valor(t.vCOFINS));
+  }
   const cfe::TDescAcrEntr& sub = c.Total.DescAcrEntr;
   if (sub.vDescSubtot.Unidades() != 0 || sub.vAcresSubtot.Unidades() != 0) {
     std::cout << fmt::format("Subtotal: desconto {}  acréscimo {}\n", Valor(sub.vDescSubtot),
                              Valor(sub.vAcresSubtot));
   }
-  std::cout << fmt::format("Total do CF-e: {}  Tributos aproximados: {}\n", Valor(c.Total.vCFe),
-                           Valor(c.Total.vCFeLei12741));
+  if (autorizado) std::cout << "Total do CF-e: " << Valor(c.Total.vCFe) << "  ";
+  std::cout << "Tributos aproximados: " << Valor(c.Total.vCFeLei12741) << "\n";
   std::cout << "Pagamentos: " << c.Pagto.Count() << "\n";
   for (const cfe::TMPCollectionItem& mp : c.Pagto) {
     std::cout << fmt::format("  {} {} {}", cfe::CodigoMPToStr(mp.cMP), NomePagamento(mp.cMP),
@@ -156,7 +165,7 @@ void MostraVenda(const cfe::TCFe& c) {
     if (!mp.cAut.empty()) std::cout << "  autorização " << mp.cAut;
     std::cout << "\n";
   }
-  std::cout << "Troco: " << Valor(c.Pagto.vTroco) << "\n";
+  if (autorizado) std::cout << "Troco: " << Valor(c.Pagto.vTroco) << "\n";
 }
 
 void MostraCancelamento(const cfe::TCFeCanc& c) {
