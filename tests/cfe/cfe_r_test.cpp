@@ -379,3 +379,23 @@ TEST(CFeRTest, QuinhentosItensSaoLidosUmAUm) {
 
 }  // namespace
 }  // namespace tarvo::cfe
+
+namespace tarvo::cfe {
+namespace {
+
+// Every cut of a real coupon either reads or raises the reader's own error.
+TEST(CFeRTest, TextoCortadoEmQualquerPontoNuncaDerruba) {
+  const std::string xml = Fixture("autorizado.xml");
+  for (std::size_t n = 0; n <= xml.size(); n += 3) {
+    SCOPED_TRACE(n);
+    TCFe cfe;
+    try {
+      cfe.SetXMLString(xml.substr(0, n));
+    } catch (const Erro&) {
+      EXPECT_EQ(cfe.XMLOriginal(), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::cfe
