@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/arquivos.h"
+#include "platform/codepage.h"
 #include "platform/erro.h"
 #include "storage/estrutura.h"
 
@@ -231,11 +232,12 @@ void TTarvoSat::nfSatGravarLog(const std::string& linha, bool& tratado) {
 }
 
 void TTarvoSat::nfSatGetcodigoDeAtivacao(std::string& chave) {
-  if (!estado_.CodigoAtivacao.empty()) chave = estado_.CodigoAtivacao;
+  // The device takes the code as bytes of the ANSI code page.
+  if (!estado_.CodigoAtivacao.empty()) chave = Utf8ParaAnsi(estado_.CodigoAtivacao);
 }
 
 void TTarvoSat::nfSatGetsignAC(std::string& chave) {
-  if (!estado_.AssinaturaAC.empty()) chave = estado_.AssinaturaAC;
+  if (!estado_.AssinaturaAC.empty()) chave = Utf8ParaAnsi(estado_.AssinaturaAC);
 }
 
 void TTarvoSat::nfSatGetNumeroSessao(int& numero_sessao) {

@@ -2,11 +2,13 @@
 # Runs the real "tarvosat run --home DIR" on a fresh SQLite store database and
 # checks its start-up log, the queue columns it adds and its stop on SIGTERM;
 # then points it at an SQL Server port that refuses and checks the retries.
-# Usage: partida_e2e.sh <tarvosat> <schema/sqlite.sql>
+# The device is the SAT emulator library.
+# Usage: partida_e2e.sh <tarvosat> <schema/sqlite.sql> <emulator library>
 set -euo pipefail
 
 tarvosat=$1
 esquema=$2
+emulador=$3
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tarvosat_e2e.XXXXXX")
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
@@ -46,8 +48,13 @@ sqlite3 "$loja/loja.db" "insert into nfe_sat_cfg (Numero_Caixa, codigo_ativacao,
                          values (1, '12345678', 'SGR');
                          insert into loja (cod_loja, cnpj, uf, ie, cod_uf)
                          values (1, '11222333000181', 'SP', '111111111111', '35');"
-printf '[DATABASE]\r\nMotor=SQLITE\r\nArquivo=loja.db\r\n[SAT]\r\nNomeDll=%s/libsat.so\r\n[TEMPOS]\r\nInicio=100\r\nFila=100\r\n' \
-  "$loja" > "$loja/TarvoSat.ini"
+ini() {  # device library
+  printf '[DATABASE]\r\nMotor=SQLITE\r\nArquivo=loja.db\r\n[SAT]\r\nNomeDll=%s\r\n[TEMPOS]\r\nInicio=100\r\nFila=100\r\n' \
+    "$1" > "$loja/TarvoSat.ini"
+}
+ini "$emulador"
+printf 'arquivo_estado=%s/satemu.estado\ncodigo_ativacao=12345678\n' "$loja" > "$loja/satemu.ini"
+export TARVO_SATEMU_CONFIG="$loja/satemu.ini"
 
 "$tarvosat" run --home "$loja" &
 pid=$!
@@ -62,13 +69,16 @@ Conectando com o banco de dados...
 Verificando estrutura...
 PastaXml: $loja/TarvoNFC/#NFC_XML
 35
-DLL:$loja/libsat.so
-Verificando Status..."
-# The last line is the first status answer: empty without a device.
-[ "$(linhas "$loja" | wc -l)" -eq 12 ] && [ -z "$(linhas "$loja" | tail -n 1)" ] ||
+DLL:$emulador
+Verificando Status...
+Evento Status Operacional"
+espera_linha "$loja" "Evento Status Operacional" 5
+sleep 0.2
+# The last line is the device's raw answer to the first status query.
+[ "$(linhas "$loja" | wc -l)" -eq 13 ] && linhas "$loja" | tail -n 1 | grep -qE '^[0-9]+\|10000\|' ||
   falha "a resposta do status não é a última linha"
-[ "$(linhas "$loja")" == "$esperado" ] || {
-  diff <(echo "$esperado") <(linhas "$loja") >&2 || true
+[ "$(linhas "$loja" | head -n 12)" == "$esperado" ] || {
+  diff <(echo "$esperado") <(linhas "$loja" | head -n 12) >&2 || true
   falha "linhas de partida diferentes"
 }
 colunas=$(sqlite3 "$loja/loja.db" "select upper(name) from pragma_table_info('nfe_sat_documento')")
@@ -77,11 +87,16 @@ for c in COD_SESSAO COD_SESSAO_CONSULTA COD_VERSAO_SAT CFE_SAT_BEF CFE_SAT_AFT I
 done
 para_em_um_segundo
 
-# A second run finds the columns in place and adds none.
+# A second run finds the columns in place and adds none; its device library
+# is missing, so the error is logged and start-up still runs to its end.
+rm -rf "$loja/LOG"
+ini "$loja/nao_existe.so"
 "$tarvosat" run --home "$loja" &
 pid=$!
 sleep 0.2
 espera_linha "$loja" "Verificando Status..." 15
+espera_linha "$loja" "FiscSAT não foi inicializado corretamente" 5
+linhas "$loja" | grep -q "nao_existe.so" || falha "o erro da biblioteca não foi registrado"
 [ "$(sqlite3 "$loja/loja.db" "select count(*) from pragma_table_info('nfe_sat_documento') where upper(name) = 'COD_SESSAO'")" = 1 ] ||
   falha "coluna repetida"
 para_em_um_segundo INT
