@@ -72,44 +72,6 @@ bool ComecaComItem(std::string_view texto, std::string_view lista) {
   return false;
 }
 
-// Next code point of UTF-8 text; an invalid byte gives 0xFFFD and advances one.
-char32_t ProximoCaractere(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int n = 0;
-  char32_t cp = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 1;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 2;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 3;
-    cp = b0 & 0x07;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + n >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= n; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  i += n + 1;
-  return cp;
-}
-
 // Plain letter for an accented Latin-1 letter and the few symbols the layout
 // has always mapped; 0 when the character has no such replacement.
 char SemAcento(char32_t c) {
@@ -146,7 +108,7 @@ std::string RetiraAcentos(std::string_view texto) {
   saida.reserve(texto.size());
   size_t i = 0;
   while (i < texto.size()) {
-    const char32_t c = ProximoCaractere(texto, i);
+    const char32_t c = ProximoCaractereUtf8(texto, i);
     if ((c >= 0x20 && c <= 0x7E) || c == 0x08 || c == '\n' || c == '\r') {
       saida += static_cast<char>(c);
     } else if (const char letra = SemAcento(c)) {

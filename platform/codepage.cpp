@@ -83,6 +83,11 @@ char ParaAnsi(char32_t cp) {
 
 }  // namespace
 
+char32_t ProximoCaractereUtf8(std::string_view texto, size_t& i) {
+  const char32_t cp = ProximoCodigo(texto, i);
+  return cp == kInvalido ? 0xFFFD : cp;
+}
+
 std::string Utf8ParaAnsi(std::string_view utf8) {
   std::string saida;
   saida.reserve(utf8.size());

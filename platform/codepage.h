@@ -21,6 +21,10 @@ std::string AnsiParaUtf8(std::string_view ansi);
 // past U+10FFFF).
 bool Utf8Valido(std::string_view bytes);
 
+// Decodes the UTF-8 character at `i` and advances past it; an invalid or
+// truncated sequence gives U+FFFD and advances one byte.
+char32_t ProximoCaractereUtf8(std::string_view texto, size_t& i);
+
 // UTF-8 <-> UTF-16 (for the operating system's wide interfaces). Invalid
 // input sequences become U+FFFD.
 std::u16string Utf8ParaUtf16(std::string_view utf8);
