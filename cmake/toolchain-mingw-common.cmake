@@ -30,6 +30,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
+  # SSE2 arithmetic instead of the x87 unit: doubles then round to 64 bits at
+  # every step, as on x86_64 and Linux, so money and date-time values (and
+  # their comparisons) come out the same on every build. Every processor that
+  # runs a supported Windows has SSE2.
+  set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+  set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
   # The DLLs built here stand in for device libraries, whose __stdcall exports
   # carry plain names ("ConsultarSAT", not "ConsultarSAT@4"). 64-bit names are
   # never decorated.
