@@ -3,15 +3,19 @@
 # control manager: "tarvosat install" registers "TarvoSat" (display name
 # "TarvoSat"), the manager starts it, it writes its start-up lines to the log
 # beside the executable (Windows-1252 bytes), stops within seconds on a stop
-# request, and "tarvosat uninstall" removes it.
+# request, and "tarvosat uninstall" removes it. In between, two more starts
+# on an SQLite store database: without a device library in the INI file the
+# service takes SAT.dll from the system directory and the XML folder below
+# C:\TarvoNFC; with the emulator's SAT.dll it answers the first status query.
 #
-# Usage: servico_scm.sh <tarvosat.exe> [wine]
+# Usage: servico_scm.sh <tarvosat.exe> [wine] [SAT.dll of the same bitness]
 # Expects a running persistent wine server for $WINEPREFIX (scripts/test-windows
 # starts one). Exits 77 (skipped) while the executable has no install command.
 set -uo pipefail
 
 exe=$1
 wine=${2:-wine}
+emulador=${3:-}
 export WINEDEBUG=${WINEDEBUG:--all}
 servico=TarvoSat
 prazo_inicio=20   # seconds for RUNNING and for the start-up log lines
@@ -84,6 +88,66 @@ inicio_parada=$(date +%s%N)
 w sc stop "$servico" >/dev/null
 espera_estado STOPPED "$prazo_parada" || falha "the service did not stop within $prazo_parada s"
 echo "stopped in $(( ($(date +%s%N) - inicio_parada) / 1000000 )) ms"
+
+# --- Start-up on an SQLite store database ---------------------------------
+# The database file is given by its Linux path: under Wine the SQLite ODBC
+# driver is a Linux library and opens Linux paths.
+texto() {  # the log as UTF-8 text, without dates and CRs
+  linhas | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r' | sed 's/^[0-9/]* [0-9:]* - //'
+}
+espera_linha() {  # regular expression, seconds
+  local limite=$(( $(date +%s) + $2 ))
+  until texto | grep -qE -- "$1"; do
+    [ "$(date +%s)" -le "$limite" ] || { texto; falha "no log line matching '$1' in $2 s"; }
+    sleep 0.3
+  done
+}
+literal() { sed 's/[][\.*^$|+?(){}]/\\&/g' <<<"$1"; }
+partida() {  # INI text: start, wait for the first status query, stop
+  w sc stop "$servico" >/dev/null
+  espera_estado STOPPED "$prazo_parada" || falha "the service did not stop"
+  rm -rf "$prog/LOG"
+  printf '%s' "$1" | sed 's/$/\r/' > "$prog/TarvoSat.ini"
+  w sc start "$servico" >/dev/null
+  espera_estado RUNNING "$prazo_inicio" || falha "the service did not restart"
+  espera_linha '^Verificando Status\.\.\.$' "$prazo_inicio"
+  sleep 1
+}
+
+if command -v sqlite3 >/dev/null; then
+  sqlite3 "$trabalho/loja.db" < "$(dirname "$0")/../../schema/sqlite.sql"
+  sqlite3 "$trabalho/loja.db" "insert into nfe_sat_cfg (Numero_Caixa, codigo_ativacao, assinatura_ac)
+                               values (1, '12345678', 'SGR');
+                               insert into loja (cod_loja, cnpj, uf, ie, cod_uf)
+                               values (1, '11222333000181', 'SP', '111111111111', '35');"
+  base=$'[DATABASE]\nMotor=SQLITE\nArquivo='"$trabalho/loja.db"$'\n[TEMPOS]\nInicio=200\n'
+
+  # No device library named: SAT.dll of the system directory, which does not
+  # exist here, and the XML folder below the fixed root.
+  sistema=$(w cmd /c 'echo %SystemRoot%\system32')
+  partida "$base"
+  espera_linha "^PastaXml: $(literal 'C:\TarvoNFC\#NFC_XML')\$" 1
+  espera_linha "^DLL:$(literal "$sistema\SAT.dll")\$" 1
+  espera_linha "^Arquivo não encontrado: $(literal "$sistema\SAT.dll")\$" 1
+  echo "without NomeDll: DLL:$sistema\SAT.dll, not found, logged"
+
+  # The emulator as the device library: the first status query is answered.
+  if [ -n "$emulador" ]; then
+    cp "$emulador" "$prog/SAT.dll"
+    dll=$(w winepath -w "$prog/SAT.dll")
+    raiz=$(w winepath -w "$trabalho/raiz")
+    mkdir -p "$trabalho/raiz"
+    partida "$base"$'[SAT]\nNomeDll='"$dll"$'\n[PASTAS]\nRaiz='"$raiz"$'\n'
+    espera_linha "^DLL:$(literal "$dll")\$" 1
+    espera_linha "^PastaXml: $(literal "$raiz\#NFC_XML")\$" 1
+    espera_linha '^[0-9]+\|10000\|' 10
+    echo "with the emulator: $(texto | grep -E '^[0-9]+\|10000\|' | head -n 1)"
+  fi
+  w sc stop "$servico" >/dev/null
+  espera_estado STOPPED "$prazo_parada" || falha "the service did not stop"
+else
+  echo "sqlite3 missing: start-up on a database not checked"
+fi
 
 w "$prog/tarvosat.exe" uninstall || falha "tarvosat uninstall returned $?"
 [ "$(estado)" = NONE ] || falha "after uninstall the service still exists ($(estado))"
