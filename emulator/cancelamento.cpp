@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "emulator/texto.h"
+#include "emulator/venda.h"
 #include "emulator/xml.h"
 
 namespace tarvo::emulator {
@@ -96,19 +97,7 @@ std::variant<DocumentoEmitido, Rejeicao> CompletaCancelamento(
   x.Campo("assinaturaQRCODE", qrcode);
   x.Campo("numeroCaixa", Zeros(caixa, 3));
   x.Fecha("ide");
-  x.Abre("emit");
-  x.Campo("CNPJ", config.cnpj_emitente);
-  x.CampoSe("xNome", config.nome_emitente);
-  x.CampoSe("xFant", config.fantasia_emitente);
-  x.Abre("enderEmit");
-  x.CampoSe("xLgr", config.logradouro);
-  x.CampoSe("nro", config.numero);
-  x.CampoSe("xCpl", config.complemento);
-  x.CampoSe("xBairro", config.bairro);
-  x.CampoSe("xMun", config.municipio);
-  x.CampoSe("CEP", config.cep);
-  x.Fecha("enderEmit");
-  x.Campo("IE", Digitos(config.ie_emitente));
+  AbreEmitente(x, config);
   x.Fecha("emit");
   x.Abre("dest");
   if (ultima_venda->dest.size() == 14) x.Campo("CNPJ", ultima_venda->dest);

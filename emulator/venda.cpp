@@ -455,19 +455,7 @@ DocumentoEmitido Completa(std::string_view dados, const Configuracao& config,
   x.Campo("numeroCaixa", Zeros(caixa, 3));
   x.Fecha("ide");
 
-  x.Abre("emit");
-  x.Campo("CNPJ", config.cnpj_emitente);
-  x.CampoSe("xNome", config.nome_emitente);
-  x.CampoSe("xFant", config.fantasia_emitente);
-  x.Abre("enderEmit");
-  x.CampoSe("xLgr", config.logradouro);
-  x.CampoSe("nro", config.numero);
-  x.CampoSe("xCpl", config.complemento);
-  x.CampoSe("xBairro", config.bairro);
-  x.CampoSe("xMun", config.municipio);
-  x.CampoSe("CEP", config.cep);
-  x.Fecha("enderEmit");
-  x.Campo("IE", Digitos(config.ie_emitente));
+  AbreEmitente(x, config);
   x.CampoSe("IM", Texto(emit, "IM"));
   x.Campo("cRegTrib", config.c_reg_trib);
   x.CampoSe("cRegTribISSQN", Texto(emit, "cRegTribISSQN"));
@@ -603,6 +591,22 @@ bool DocumentoValido(std::string_view d) {
                                 {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
   }
   return false;
+}
+
+void AbreEmitente(EscritorXml& x, const Configuracao& config) {
+  x.Abre("emit");
+  x.Campo("CNPJ", config.cnpj_emitente);
+  x.CampoSe("xNome", config.nome_emitente);
+  x.CampoSe("xFant", config.fantasia_emitente);
+  x.Abre("enderEmit");
+  x.CampoSe("xLgr", config.logradouro);
+  x.CampoSe("nro", config.numero);
+  x.CampoSe("xCpl", config.complemento);
+  x.CampoSe("xBairro", config.bairro);
+  x.CampoSe("xMun", config.municipio);
+  x.CampoSe("CEP", config.cep);
+  x.Fecha("enderEmit");
+  x.Campo("IE", Digitos(config.ie_emitente));
 }
 
 std::variant<DocumentoEmitido, Rejeicao> CompletaVenda(std::string_view dados,

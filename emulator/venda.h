@@ -11,6 +11,7 @@
 
 #include "emulator/configuracao.h"
 #include "emulator/momento.h"
+#include "emulator/xml.h"
 
 namespace tarvo::emulator {
 
@@ -46,6 +47,10 @@ std::string MontaChave(const std::string& cuf, const Momento& momento, const std
 
 // True when `digitos` is a CPF (11) or CNPJ (14) with correct check digits.
 bool DocumentoValido(std::string_view digitos);
+
+// Opens the issuer's emit group with the registered issuer (CNPJ, names,
+// address, IE); the caller adds its own fields and closes it.
+void AbreEmitente(EscritorXml& x, const Configuracao& config);
 
 // Checks and completes the sale data `dados` (UTF-8 XML); the
 // issuer comes from `config`.
