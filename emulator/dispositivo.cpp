@@ -87,6 +87,9 @@ std::string Dispositivo::Executa(const Comando& c, const std::function<std::stri
     }
     if (mudou) estado_.Grava();
 
+    // Lost on its way to the device: nothing runs, nothing is recorded.
+    if (roteiro_.Dispara(c.nome, {TipoFalha::kPerdidaAntes})) return "";
+
     bool registrar = true;
     std::string resposta = ExecutaCorpo(c, corpo, registrar);
 
@@ -100,7 +103,18 @@ std::string Dispositivo::Executa(const Comando& c, const std::function<std::stri
     if (!registrar) return resposta;
     estado_.RegistraSessao(c.sessao, c.nome, resposta);
 
-    // The command ran: its answer can still be renumbered or lost on the way.
+    // The command ran: its answer can still be renumbered, garbled or lost
+    // on the way, or be a busy answer while the device finishes it.
+    if (roteiro_.Dispara(c.nome, {TipoFalha::kOcupadoConcluindo})) {
+      return RespostaSimples(c, 98, "SAT em processamento. Tente novamente.");
+    }
+    if (campos.size() > 6 && (campos[1] == "06000" || campos[1] == "07000") &&
+        roteiro_.Dispara(c.nome, {TipoFalha::kDocumentoCorrompido})) {
+      std::vector<std::string> adulterada = campos;
+      adulterada[6] = CodificaBase64("<CFe><infCFe versao=\"0.07\"><ide><cUF>3");
+      resposta = adulterada[0];
+      for (size_t i = 1; i < adulterada.size(); ++i) resposta += "|" + adulterada[i];
+    }
     if (auto f = roteiro_.Dispara(c.nome, {TipoFalha::kPerdida, TipoFalha::kPerdida1999})) {
       if (f->tipo == TipoFalha::kPerdida) return "";
       return std::to_string(c.sessao) + "|01999|Erro de comunicação com o SAT";
@@ -235,21 +249,36 @@ std::string Dispositivo::Status(int sessao, const std::string& nome) {
                                          "BLOQUEIO_AUTONOMO", "BLOQUEIO_DESATIVACAO"};
   const int64_t total = int64_t{4} * 1024 * 1024 * 1024;
   const int64_t usada = 2 * 1024 * 1024 + (d.proximo_ncfe % 1000000) * 6144;
-  const std::string lista = chaves_vazias ? "" : kZeros44;
+  std::string lista_inicial = chaves_vazias ? "" : kZeros44;
+  std::string lista_final = lista_inicial;
+  if (auto f = roteiro_.Dispara(nome, {TipoFalha::kPendentes});
+      f && f->numero > 0 && d.ultima_chave.size() == 44) {
+    // The last n documents wait for transmission: the list runs from the
+    // first of them to the last document.
+    const int64_t ultimo = std::stoll(d.ultima_chave.substr(31, 6));
+    const int64_t primeiro = ultimo - f->numero + 1 >= 1 ? ultimo - f->numero + 1 : 1;
+    lista_inicial = d.ultima_chave.substr(0, 31) + Zeros(primeiro, 6) + d.ultima_chave.substr(37);
+    lista_final = d.ultima_chave;
+  }
+  const std::optional<Falha> estado = roteiro_.Dispara(nome, {TipoFalha::kEstado});
   std::vector<std::string> campos = {
       Serie(), "DHCP", "192.168.0.50", "00:0A:0B:0C:0D:0E", "255.255.255.0", "192.168.0.1",
       "8.8.8.8", "8.8.4.4", "CONECTADO", "ALTO",
       bytes ? std::to_string(total) : "4 GB",
       bytes ? std::to_string(usada) : std::to_string(usada / (1024 * 1024)) + " MB",
       relogio_().Texto(), config_.versao_sb, config_.versao_layout,
-      d.ultima_chave.empty() ? kZeros44 : d.ultima_chave, lista};
-  if (!sem_lista_final) campos.push_back(lista);
+      d.ultima_chave.empty() ? kZeros44 : d.ultima_chave, lista_inicial};
+  if (!sem_lista_final) campos.push_back(lista_final);
   campos.push_back(d.ultimo_momento);
   campos.push_back(relogio_().Texto());
   campos.push_back(config_.cert_emissao);
   campos.push_back(config_.cert_vencimento);
-  campos.push_back(por_extenso && d.bloqueio >= 0 && d.bloqueio <= 4 ? kEstados[d.bloqueio]
-                                                                      : std::to_string(d.bloqueio));
+  if (estado) {
+    campos.push_back(std::to_string(estado->numero));
+  } else {
+    campos.push_back(por_extenso && d.bloqueio >= 0 && d.bloqueio <= 4 ? kEstados[d.bloqueio]
+                                                                        : std::to_string(d.bloqueio));
+  }
   return RespostaB(sessao, "10000", "Resposta com Sucesso.", campos);
 }
 

@@ -74,6 +74,13 @@ void Roteiro::Define(std::string_view texto) {
       f.restantes = std::stoi(p.back().substr(1));
       p.pop_back();
     }
+    if (p.size() > 3 && p[p.size() - 2] == "after") {
+      if (!SoDigitos(p.back()) || p.back().size() > 9) {
+        throw erro("número inválido \"" + p.back() + "\" para after");
+      }
+      f.pular = std::stoi(p.back());
+      p.resize(p.size() - 2);
+    }
     const std::string& nome = p[1];
     const size_t argumentos = p.size() - 2;
     auto numero = [&](size_t indice, int64_t maximo) {
@@ -138,6 +145,23 @@ void Roteiro::Define(std::string_view texto) {
     } else if (nome == "state-word") {
       exige(0, 0);
       f.tipo = TipoFalha::kEstadoPorExtenso;
+    } else if (nome == "busy-completes") {
+      exige(0, 0);
+      f.tipo = TipoFalha::kOcupadoConcluindo;
+    } else if (nome == "lost-before") {
+      exige(0, 0);
+      f.tipo = TipoFalha::kPerdidaAntes;
+    } else if (nome == "pending") {
+      exige(1, 1);
+      f.tipo = TipoFalha::kPendentes;
+      f.numero = numero(2, 999999);
+    } else if (nome == "state") {
+      exige(1, 1);
+      f.tipo = TipoFalha::kEstado;
+      f.numero = numero(2, 99);
+    } else if (nome == "corrupt-document") {
+      exige(0, 0);
+      f.tipo = TipoFalha::kDocumentoCorrompido;
     } else {
       throw erro("falha desconhecida \"" + nome + "\"");
     }
@@ -174,6 +198,10 @@ std::optional<Falha> Roteiro::Dispara(std::string_view comando,
     if (f.restantes == 0 || (f.comando != "*" && f.comando != comando)) continue;
     for (TipoFalha t : tipos) {
       if (f.tipo != t) continue;
+      if (f.pular > 0) {
+        --f.pular;
+        break;
+      }
       if (f.restantes > 0) --f.restantes;
       return f;
     }
@@ -185,6 +213,10 @@ std::vector<Falha> Roteiro::DisparaTodas(std::string_view comando, TipoFalha tip
   std::vector<Falha> disparadas;
   for (Falha& f : falhas_) {
     if (f.restantes == 0 || f.tipo != tipo || (f.comando != "*" && f.comando != comando)) continue;
+    if (f.pular > 0) {
+      --f.pular;
+      continue;
+    }
     if (f.restantes > 0) --f.restantes;
     disparadas.push_back(f);
   }

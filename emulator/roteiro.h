@@ -2,10 +2,11 @@
 // file named by the environment variable TARVO_SATEMU_SCRIPT, one fault per
 // line:
 //
-//   <export name or *> <fault> [arguments] [xN | always]
+//   <export name or *> <fault> [arguments] [after N] [xN | always]
 //
 // Faults fire in file order and are consumed as they fire (once, N times
-// with "xN", or on every call with "always"). The file is read again
+// with "xN", or on every call with "always"); "after N" lets the first N
+// matching calls pass before the fault starts firing. The file is read again
 // whenever its contents or its modification time change, which re-arms
 // every line. Not thread-safe: the device serialises its commands.
 #ifndef TARVO_EMULATOR_ROTEIRO_H_
@@ -33,6 +34,11 @@ enum class TipoFalha {
   kMemoriaEmBytes,  // memory-bytes: status with MT_TOTAL and MT_USADA in bytes
   kSemListaFinal,   // no-lista-final: status of 27 fields, without LISTA_FINAL
   kEstadoPorExtenso,  // state-word: status with ESTADO_OPERACAO as a word
+  kOcupadoConcluindo,    // busy-completes: run the command, answer x098 anyway
+  kPerdidaAntes,         // lost-before: the command never reaches the device: empty answer
+  kPendentes,            // pending <n>: status with the last n documents not transmitted
+  kEstado,               // state <n>: status with ESTADO_OPERACAO n (any number)
+  kDocumentoCorrompido,  // corrupt-document: the answer's document arrives unreadable
 };
 
 struct Falha {
@@ -43,6 +49,7 @@ struct Falha {
   std::string cccc;      // refuse: four-digit error code
   std::string mensagem;  // refuse: message
   int restantes = 1;     // firings left; -1 on every call
+  int pular = 0;         // matching calls still to let pass
   int linha = 0;
 };
 

@@ -82,6 +82,25 @@ void GravaArquivo(std::string_view arquivo, std::string_view bytes) {
   if (!out) throw Erro(fmt::format("Erro ao gravar o arquivo {}", arquivo));
 }
 
+void SubstituiArquivo(std::string_view arquivo, std::string_view bytes) {
+  const std::string temporario = std::string(arquivo) + ".novo";
+  GravaArquivo(temporario, bytes);
+  std::error_code ec;
+  std::filesystem::rename(Caminho(temporario), Caminho(arquivo), ec);
+  if (ec) {
+    std::filesystem::remove(Caminho(temporario), ec);
+    throw Erro(fmt::format("Erro ao gravar o arquivo {}", arquivo));
+  }
+}
+
+void ApagaArquivo(std::string_view arquivo) noexcept {
+  try {
+    std::error_code ec;
+    std::filesystem::remove(Caminho(arquivo), ec);
+  } catch (...) {
+  }
+}
+
 bool AcrescentaArquivo(std::string_view arquivo, std::string_view bytes) noexcept {
   try {
     std::ofstream out(Caminho(arquivo), std::ios::binary | std::ios::app);

@@ -41,6 +41,12 @@ bool CriaPastaUmNivel(std::string_view pasta);
 // Whole-file helpers; both throw tarvo::Erro naming the file on failure.
 std::string LeArquivo(std::string_view arquivo);
 void GravaArquivo(std::string_view arquivo, std::string_view bytes);
+// Replaces the file's contents as one step: the bytes go to a new file that
+// then takes the old one's place, so a crash leaves the old or the new
+// contents, never half of them. Throws tarvo::Erro naming the file.
+void SubstituiArquivo(std::string_view arquivo, std::string_view bytes);
+// Deletes the file when it exists; never throws.
+void ApagaArquivo(std::string_view arquivo) noexcept;
 // Appends `bytes` to the file, creating it when missing; false on failure,
 // never throws.
 bool AcrescentaArquivo(std::string_view arquivo, std::string_view bytes) noexcept;

@@ -602,12 +602,21 @@ std::string TFiscSAT::ConsultarSAT() {
 }
 
 std::string TFiscSAT::ConsultarUltimaSessaoFiscal() {
-  return ExecutaComando("ConsultarUltimaSessaoFiscal", [&] {
+  ExecutaComando("ConsultarUltimaSessaoFiscal", [&] {
+    // The answer carries the looked-up session's number, not this one's.
+    fsSessaoAVerificar_ = -1;
     std::string resposta;
     if (OnConsultarUltimaSessaoFiscal) OnConsultarUltimaSessaoFiscal(resposta);
     if (resposta.empty()) resposta = fsSATClass_->ConsultarUltimaSessaoFiscal();
     return resposta;
   });
+  DecodificaRetorno6000();
+  DecodificaRetorno7000();
+  return fsRespostaComando_;
+}
+
+bool TFiscSAT::TemConsultarUltimaSessaoFiscal() const {
+  return fsInicializado_ && fsSATClass_ && fsSATClass_->TemConsultarUltimaSessaoFiscal();
 }
 
 std::string TFiscSAT::AtivarSAT(int subComando, std::string_view CNPJ, int cUF) {

@@ -206,7 +206,12 @@ class TFiscSAT {
   // On 10000 fills Status and Rede.
   std::string ConsultarStatusOperacional();
   std::string ConsultarSAT();
+  // Asks for the answer of the device's last sale or cancellation session;
+  // loads a sale or a cancellation from it, as ConsultarNumeroSessao does.
   std::string ConsultarUltimaSessaoFiscal();
+  // True when the component is initialised with a library that offers
+  // ConsultarUltimaSessaoFiscal.
+  bool TemConsultarUltimaSessaoFiscal() const;
   std::string AtivarSAT(int subComando, std::string_view CNPJ, int cUF);
   std::string AssociarAssinatura(std::string_view CNPJvalue, std::string_view assinaturaCNPJs);
   std::string AtualizarSoftwareSAT();

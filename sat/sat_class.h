@@ -64,6 +64,9 @@ class TFiscSATClass {
   virtual std::string TrocarCodigoDeAtivacao(const std::string& codigoDeAtivacaoOuEmergencia,
                                              int opcao, const std::string& novoCodigo);
   virtual std::string ConsultarUltimaSessaoFiscal();
+  // Whether the bound library offers ConsultarUltimaSessaoFiscal (older
+  // ones do not). The base binds nothing: false.
+  virtual bool TemConsultarUltimaSessaoFiscal() const { return false; }
 
  protected:
   TFiscSAT& dono() const { return *dono_; }

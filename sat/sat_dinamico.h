@@ -68,6 +68,9 @@ class TFiscSATDinamico_stdcall final : public TFiscSATClass {
   std::string TrocarCodigoDeAtivacao(const std::string& codigoDeAtivacaoOuEmergencia, int opcao,
                                      const std::string& novoCodigo) override;
   std::string ConsultarUltimaSessaoFiscal() override;
+  bool TemConsultarUltimaSessaoFiscal() const override {
+    return xsat_ConsultarUltimaSessaoFiscal_ != nullptr;
+  }
 
  private:
   // The bound pointer, or throws "Erro ao carregar a função" for `nome`.

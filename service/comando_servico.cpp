@@ -13,7 +13,6 @@
 #include "platform/servico.h"
 #include "service/comandos.h"
 #include "service/configuracao.h"
-#include "service/dispositivo_sat.h"
 #include "sat/fisc_sat.h"
 #include "service/log.h"
 #include "service/tarvo_sat.h"
@@ -40,10 +39,8 @@ int Roda(const std::string& home) {
   auto trabalho = asio::make_work_guard(io);
   RelogioSistema relogio;
   LogServico log(relogio, home);
-  sat::TFiscSAT componente(relogio, home);
-  DispositivoSat nfSat(componente);
+  sat::TFiscSAT nfSat(relogio, home);
   TTarvoSat servico(io, relogio, log, nfSat, BancoDaConfiguracao, home);
-  nfSat.ConectaEventos(servico);
 
   const auto executar = [&] {
     asio::post(io, [&] { servico.ServiceStart(); });

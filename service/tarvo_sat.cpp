@@ -16,6 +16,8 @@ namespace tarvo::service {
 namespace {
 
 constexpr char kSemConexao[] = "Conexão com o banco de dados não configurada";
+// The journal of write-backs, in the root folder.
+constexpr char kArquivoDiario[] = "TarvoSat.pendente.json";
 
 // The INI file of `home`: nullopt when it does not exist; a file that exists
 // but cannot be read is reported through `erro` and counts as missing.
@@ -51,17 +53,61 @@ int TextoParaInteiro(std::string_view texto) {
   return valor;
 }
 
-TTarvoSat::TTarvoSat(asio::io_context& io, const Relogio& relogio, LogServico& log,
-                     Dispositivo& nfSat, FabricaBanco fabrica, std::string home)
+TTarvoSat::TTarvoSat(asio::io_context& io, Relogio& relogio, LogServico& log,
+                     sat::TFiscSAT& nfSat, FabricaBanco fabrica, std::string home)
     : relogio_(relogio),
       log_(log),
       nfSat_(nfSat),
       fabrica_(std::move(fabrica)),
       home_(IncluiSeparador(std::move(home))),
       cfg_(ConfiguracaoInicial(home_)),
+      diario_(JuntaCaminho(cfg_.raiz, kArquivoDiario)),
+      status_(*this, nfSat_, log_, relogio_, estado_),
+      venda_(*this, nfSat_, log_, relogio_, status_, estado_),
+      cancelamento_(nfSat_, log_, venda_, estado_),
+      despachante_(*this, nfSat_, log_, relogio_, estado_, status_, venda_, cancelamento_,
+                   diario_),
       tmInicia_(io, cfg_.tempos.inicio, false, [this] { Protegido([this] { tmIniciaTimer(); }); }),
       tmSat_(io, cfg_.tempos.fila, false, [this] { Protegido([this] { tmSatTimer(); }); }),
-      tmStatus_(io, cfg_.tempos.status, true, [this] { Protegido([this] { tmStatusTimer(); }); }) {}
+      tmStatus_(io, cfg_.tempos.status, true, [this] { Protegido([this] { tmStatusTimer(); }); }) {
+  // Load-time settings of the component; start-up replaces some of them.
+  // It keeps no log file of its own: its lines reach the service log
+  // through nfSatGravarLog when "Gravalog" is on.
+  nfSat_.ArqLOG.clear();
+  sat::TFiscSATConfig& c = nfSat_.Config();
+  c.infCFe_versaoDadosEnt = 0.05;
+  c.ide_numeroCaixa = 0;
+  c.ide_tpAmb = cfe::TfiscTipoAmbiente::taHomologacao;
+  c.emit_cRegTrib = cfe::TfiscRegTrib::RTSimplesNacional;
+  c.emit_cRegTribISSQN = cfe::TfiscRegTribISSQN::RTISSMicroempresaMunicipal;
+  c.emit_indRatISSQN = cfe::TfiscindRatISSQN::irSim;
+  c.PaginaDeCodigo = 65001;
+  c.XmlSignLib = sat::TFiscSATXmlSignLib::xsNone;
+  sat::TFiscSATConfigArquivos& a = nfSat_.ConfigArquivos();
+  a.SalvarCFe = true;
+  a.SalvarCFeCanc = true;
+  a.SepararPorModelo = true;
+  a.SepararPorAno = true;
+  a.SetSepararPorMes(true);
+  a.PrefixoArqCFe = "CFe-";
+  a.PrefixoArqCFeCanc = "CancCFe-";
+  ConectaEventos();
+}
+
+void TTarvoSat::ConectaEventos() {
+  nfSat_.OnGravarLog = [this](const std::string& linha, bool& tratado) {
+    nfSatGravarLog(linha, tratado);
+  };
+  nfSat_.OnGetcodigoDeAtivacao = [this](std::string& chave) { nfSatGetcodigoDeAtivacao(chave); };
+  nfSat_.OnGetsignAC = [this](std::string& chave) { nfSatGetsignAC(chave); };
+  nfSat_.OnGetNumeroSessao = [this](int& numero) { nfSatGetNumeroSessao(numero); };
+  nfSat_.OnConsultaStatusOperacional = [this](std::string& retorno) {
+    nfSatConsultaStatusOperacional(retorno);
+  };
+  nfSat_.OnMensagemSEFAZ = [this](int codigo, const std::string& mensagem) {
+    nfSatMensagemSEFAZ(codigo, mensagem);
+  };
+}
 
 void TTarvoSat::Protegido(const std::function<void()>& acao) noexcept {
   try {
@@ -88,8 +134,12 @@ void TTarvoSat::tmStatusTimer() { estado_.StatusPendente = true; }
 
 void TTarvoSat::tmSatTimer() {
   tmSat_.Desabilita();
-  // The work-queue dispatcher runs here: one pending row per tick.
-  tmSat_.Habilita();
+  // However the tick ends, the queue goes on.
+  struct Reabilita {
+    Temporizador& tm;
+    ~Reabilita() { tm.Habilita(); }
+  } reabilita{tmSat_};
+  despachante_.tmSatTimer();
 }
 
 void TTarvoSat::tmIniciaTimer() {
@@ -152,14 +202,23 @@ void TTarvoSat::LeDadosLoja() {
 
 void TTarvoSat::ConfiguraDispositivo() {
   GravaLog(std::to_string(estado_.CodUf));
+  nfSat_.SetModelo(sat::TFiscSATModelo::satDinamico_stdcall);
   if (estado_.NomeDllSat.empty()) estado_.NomeDllSat = BibliotecaSatPadrao();
-  const std::string nome_dll = nfSat_.DefineBiblioteca(estado_.NomeDllSat);
-  GravaLog("DLL:" + nome_dll);
-  nfSat_.Configura(ConfiguracaoDispositivo{.ide_numeroCaixa = estado_.NumeroCaixa,
-                                           .ide_CNPJ = estado_.CnpjSoftwareHouse,
-                                           .emit_CNPJ = estado_.CnpjLoja,
-                                           .emit_IE = estado_.IeLoja});
-  nfSat_.Inicializa();
+  nfSat_.SetNomeDLL(estado_.NomeDllSat);
+  GravaLog("DLL:" + nfSat_.NomeDLL());
+  sat::TFiscSATConfig& c = nfSat_.Config();
+  c.ide_numeroCaixa = estado_.NumeroCaixa;
+  c.ide_tpAmb = cfe::TfiscTipoAmbiente::taHomologacao;
+  c.ide_CNPJ = estado_.CnpjSoftwareHouse;
+  c.emit_CNPJ = estado_.CnpjLoja;
+  c.emit_IE = estado_.IeLoja;
+  c.emit_cRegTrib = cfe::TfiscRegTrib::RTSimplesNacional;
+  c.emit_cRegTribISSQN = cfe::TfiscRegTribISSQN::RTISSMicroempresaMunicipal;
+  c.emit_indRatISSQN = cfe::TfiscindRatISSQN::irSim;
+  c.PaginaDeCodigo = 65001;
+  c.SetEhUTF8(true);
+  c.infCFe_versaoDadosEnt = 0.07;
+  nfSat_.SetInicializado(true);
 }
 
 void TTarvoSat::CarregaConfiguracao() {
@@ -207,8 +266,14 @@ std::string TTarvoSat::PastaCFe() const { return JuntaCaminho(cfg_.raiz, "#NFC_X
 void TTarvoSat::ConfiguraPasta() {
   const std::string pasta = PastaCFe();
   if (!PastaExiste(pasta)) CriaPastaUmNivel(pasta);
-  nfSat_.DefinePastasCFe(pasta);
+  nfSat_.ConfigArquivos().SetPastaCFeVenda(pasta);
+  nfSat_.ConfigArquivos().SetPastaCFeCancelamento(pasta);
   GravaLog("PastaXml: " + pasta);
+}
+
+storage::Banco& TTarvoSat::Conexao() {
+  if (!banco_) throw Erro(kSemConexao);
+  return *banco_;
 }
 
 bool TTarvoSat::ExecutaComandoSQL(const std::string& sql) {

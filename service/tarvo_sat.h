@@ -1,7 +1,9 @@
 // The service object: one per process, alive for the whole run. It owns the
-// store connection and the three timers, keeps the service-wide values read
-// at start-up, runs the start-up sequence and answers the device
-// component's events. Every method runs on the event loop's thread; none of
+// store connection, the three timers and the queue's flows, keeps the
+// service-wide values, runs the start-up sequence, drives the one device
+// component and answers its events. The queue's work itself lives in the
+// dispatcher and the flows (despachante.h, venda.h, status.h,
+// cancelamento.h). Every method runs on the event loop's thread; none of
 // them lets an error escape to the loop.
 #ifndef TARVO_SERVICE_TARVO_SAT_H_
 #define TARVO_SERVICE_TARVO_SAT_H_
@@ -14,40 +16,25 @@
 #include <asio/io_context.hpp>
 
 #include "platform/relogio.h"
+#include "sat/fisc_sat.h"
+#include "service/cancelamento.h"
+#include "service/conexao.h"
 #include "service/configuracao.h"
-#include "service/dispositivo.h"
+#include "service/despachante.h"
+#include "service/diario.h"
+#include "service/estado.h"
 #include "service/log.h"
+#include "service/status.h"
 #include "service/temporizador.h"
+#include "service/venda.h"
 #include "storage/banco.h"
 
 namespace tarvo::service {
 
-// The service's version, logged at start and written into every result row.
-inline constexpr int kVersaoServico = 300;
-
 // The fixed CNPJ of the software house, sent as the device's ide_CNPJ.
 inline constexpr char kCnpjSoftwareHouse[] = "27041583000155";
 
-// Values read at start-up and the queue's and device's state, kept for the
-// life of the process; several flows read them.
-struct EstadoServico {
-  bool StatusPendente = false;
-  std::string NomeDllSat;
-  bool GravarLogSat = false;
-  int NumeroCaixa = 0;
-  std::string CodigoAtivacao;
-  std::string AssinaturaAC;
-  int CodUf = 0;
-  std::string CnpjLoja;
-  std::string IeLoja;
-  std::string CnpjSoftwareHouse;
-  std::string ChaveAcessoValidador;
-  std::string ChaveRequisicao;
-  // Session number of the device's current or last command.
-  int SessaoAtual = 0;
-};
-
-class TTarvoSat {
+class TTarvoSat final : public ConexaoLoja {
  public:
   // Makes a store connection (not yet open) for a configuration; may throw.
   using FabricaBanco = std::function<std::unique_ptr<storage::Banco>(const Configuracao&)>;
@@ -55,8 +42,10 @@ class TTarvoSat {
   // `io`, `relogio`, `log` and `nfSat` must outlive the service object.
   // `home` is the program folder holding "TarvoSat.ini". The timer periods
   // are read from the INI file now, so the start-up timer has its configured
-  // period; the status timer starts running at once.
-  TTarvoSat(asio::io_context& io, const Relogio& relogio, LogServico& log, Dispositivo& nfSat,
+  // period; the status timer starts running at once. The component gets the
+  // service's load-time settings and its events are routed to the nfSat*
+  // handlers.
+  TTarvoSat(asio::io_context& io, Relogio& relogio, LogServico& log, sat::TFiscSAT& nfSat,
             FabricaBanco fabrica, std::string home);
   TTarvoSat(const TTarvoSat&) = delete;
   TTarvoSat& operator=(const TTarvoSat&) = delete;
@@ -71,7 +60,8 @@ class TTarvoSat {
   // while the database is down), schema upkeep, the device's configuration
   // and library, the first status query, and the queue timer.
   void tmIniciaTimer();
-  // The queue tick: the place of the work-queue dispatcher.
+  // The queue tick: the dispatcher's work, with the queue timer disabled
+  // meanwhile and enabled again however the tick ends.
   void tmSatTimer();
   // Marks a status query with write-back as due.
   void tmStatusTimer();
@@ -81,12 +71,12 @@ class TTarvoSat {
   void CarregaConfiguracao();
   // (Re)opens the connection; on failure logs the error and reloads the
   // configuration. True when the connection is open afterwards.
-  bool ConectaBanco();
+  bool ConectaBanco() override;
   // Creates the CF-e folder (one level) and hands it to the device.
   void ConfiguraPasta();
   // Runs a statement that returns no rows; an error is logged by its message
   // alone and gives false. Never throws.
-  bool ExecutaComandoSQL(const std::string& sql);
+  bool ExecutaComandoSQL(const std::string& sql) override;
   // Adds the service's own columns to nfe_sat_documento when missing.
   void VerificaEstrutura();
 
@@ -103,10 +93,17 @@ class TTarvoSat {
 
   EstadoServico& estado() { return estado_; }
   const Configuracao& configuracao() const { return cfg_; }
-  // The store connection; nullptr before the first CarregaConfiguracao.
-  storage::Banco* Conexao() { return banco_.get(); }
+  // The store connection. Throws tarvo::Erro before the first
+  // CarregaConfiguracao.
+  storage::Banco& Conexao() override;
   // The CF-e folder (root + "#NFC_XML").
   std::string PastaCFe() const;
+
+  FluxoStatus& status() { return status_; }
+  FluxoVenda& venda() { return venda_; }
+  FluxoCancelamento& cancelamento() { return cancelamento_; }
+  Despachante& despachante() { return despachante_; }
+  sat::TFiscSAT& nfSat() { return nfSat_; }
 
   Temporizador& tmInicia() { return tmInicia_; }
   Temporizador& tmSat() { return tmSat_; }
@@ -117,15 +114,21 @@ class TTarvoSat {
   void Protegido(const std::function<void()>& acao) noexcept;
   void LeDadosLoja();
   void ConfiguraDispositivo();
+  void ConectaEventos();
 
-  const Relogio& relogio_;
+  Relogio& relogio_;
   LogServico& log_;
-  Dispositivo& nfSat_;
+  sat::TFiscSAT& nfSat_;
   FabricaBanco fabrica_;
   std::string home_;
   Configuracao cfg_;
   std::unique_ptr<storage::Banco> banco_;
   EstadoServico estado_;
+  Diario diario_;
+  FluxoStatus status_;
+  FluxoVenda venda_;
+  FluxoCancelamento cancelamento_;
+  Despachante despachante_;
   Temporizador tmInicia_;
   Temporizador tmSat_;
   Temporizador tmStatus_;

@@ -250,6 +250,49 @@ TEST_F(DispositivoTest, RoteiroRespostaPerdidaComCupomEmitido) {
   EXPECT_EQ(Chave(dispositivo_->ConsultarNumeroSessao(14, kCodigo, 11)), status[20]);
 }
 
+// Busy while finishing, lost before arriving, a corrompida document, and the
+// status of untransmitted documents and of an unknown state.
+TEST_F(DispositivoTest, RoteiroFalhasDaFila) {
+  Roteiro("EnviarDadosVenda busy-completes\n");
+  Liga();
+  EXPECT_EQ(Vende(1), "1|06098|0000|SAT em processamento. Tente novamente.||");
+  // It did issue the sale: the status and a lookup show it.
+  EXPECT_EQ(NumeroDaChave(Status(2)[20]), "000001");
+  EXPECT_EQ(Separa(dispositivo_->ConsultarNumeroSessao(3, kCodigo, 1), '|')[1], "06000");
+
+  Roteiro("EnviarDadosVenda lost-before\n");
+  EXPECT_EQ(Vende(4), "");
+  EXPECT_EQ(Separa(dispositivo_->ConsultarNumeroSessao(5, kCodigo, 4), '|')[1], "11003");
+  EXPECT_EQ(NumeroDaChave(Status(6)[20]), "000001");
+
+  Roteiro("EnviarDadosVenda corrupt-document\n");
+  const std::string corrompida = Vende(7);
+  EXPECT_EQ(Separa(corrompida, '|')[1], "06000");
+  EXPECT_EQ(NumeroDaChave(Chave(corrompida)), "000002");
+  EXPECT_EQ(Documento(corrompida).find("Id=\"CFe"), std::string::npos);
+  const std::string achada = dispositivo_->ConsultarNumeroSessao(8, kCodigo, 7);
+  EXPECT_NE(Documento(achada).find("Id=\"CFe" + Chave(corrompida)), std::string::npos);
+
+  Vende(9);
+  Roteiro("ConsultarStatusOperacional pending 2\nConsultarStatusOperacional state 7\n");
+  const std::vector<std::string> status = Status(10);
+  EXPECT_EQ(NumeroDaChave(status[21]), "000002");
+  EXPECT_EQ(status[22], status[20]);
+  EXPECT_EQ(NumeroDaChave(status[22]), "000003");
+  EXPECT_EQ(status[21].substr(0, 31), status[20].substr(0, 31));
+  EXPECT_EQ(status[27], "7");
+  const std::vector<std::string> depois = Status(11);
+  EXPECT_EQ(depois[21], kZeros44);
+  EXPECT_EQ(depois[27], "0");
+
+  // "after N" lets N calls pass first.
+  Roteiro("ConsultarStatusOperacional busy 2 after 1\n");
+  EXPECT_EQ(Status(12)[1], "10000");
+  EXPECT_EQ(Status(13)[1], "10098");
+  EXPECT_EQ(Status(14)[1], "10098");
+  EXPECT_EQ(Status(15)[1], "10000");
+}
+
 TEST_F(DispositivoTest, RoteiroOcupadoDepoisPerdida) {
   Roteiro("EnviarDadosVenda busy 2\nEnviarDadosVenda lost\nEnviarDadosVenda session-mismatch\n");
   Liga();

@@ -1,5 +1,5 @@
 // Helpers shared by the service tests: a fresh folder per test, the lines of
-// a log file, and test doubles of the device and of the connection factory.
+// a log file, and a connection the service may own over a fake the test keeps.
 #ifndef TARVO_TESTS_SERVICE_APOIO_H_
 #define TARVO_TESTS_SERVICE_APOIO_H_
 
@@ -16,7 +16,6 @@
 #include "platform/codepage.h"
 #include "platform/erro.h"
 #include "service/configuracao.h"
-#include "service/dispositivo.h"
 
 namespace tarvo::service::teste {
 
@@ -80,41 +79,6 @@ class BancoEncaminhado final : public storage::Banco {
 
  private:
   storage::BancoFake& fake_;
-};
-
-// A device that records what start-up gives it and fails where told to.
-class DispositivoTeste final : public Dispositivo {
- public:
-  std::string DefineBiblioteca(const std::string& nome_dll) override {
-    chamadas.push_back("DefineBiblioteca");
-    nome_dll_recebido = nome_dll;
-    return nome_dll;
-  }
-  void DefinePastasCFe(const std::string& pasta) override {
-    chamadas.push_back("DefinePastasCFe");
-    pasta_cfe = pasta;
-  }
-  void Configura(const ConfiguracaoDispositivo& c) override {
-    chamadas.push_back("Configura");
-    config = c;
-  }
-  void Inicializa() override {
-    chamadas.push_back("Inicializa");
-    if (!erro_inicializa.empty()) throw Erro(erro_inicializa);
-  }
-  std::string ConsultarStatusOperacional() override {
-    chamadas.push_back("ConsultarStatusOperacional");
-    if (!erro_status.empty()) throw Erro(erro_status);
-    return resposta_status;
-  }
-
-  std::vector<std::string> chamadas;
-  std::string nome_dll_recebido;
-  std::string pasta_cfe;
-  ConfiguracaoDispositivo config;
-  std::string erro_inicializa;
-  std::string erro_status;
-  std::string resposta_status;
 };
 
 }  // namespace tarvo::service::teste

@@ -74,9 +74,10 @@ Verificando Status...
 Evento Status Operacional"
 espera_linha "$loja" "Evento Status Operacional" 5
 sleep 0.2
-# The last line is the device's raw answer to the first status query.
-[ "$(linhas "$loja" | wc -l)" -eq 13 ] && linhas "$loja" | tail -n 1 | grep -qE '^[0-9]+\|10000\|' ||
-  falha "a resposta do status não é a última linha"
+# Then the device's raw answer to the first status query; the queue's ticks
+# follow it.
+linhas "$loja" | sed -n 13p | grep -qE '^[0-9]+\|10000\|' ||
+  falha "a resposta do status não segue a partida"
 [ "$(linhas "$loja" | head -n 12)" == "$esperado" ] || {
   diff <(echo "$esperado") <(linhas "$loja" | head -n 12) >&2 || true
   falha "linhas de partida diferentes"

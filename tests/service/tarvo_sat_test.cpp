@@ -7,14 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "apoio.h"
+#include "platform/ambiente.h"
 #include "platform/arquivos.h"
+#include "sat/fisc_sat.h"
+#include "sat/mensagens.h"
 
 namespace tarvo::service {
 namespace {
 
 using storage::BancoFake;
 using teste::BancoEncaminhado;
-using teste::DispositivoTeste;
 using teste::LinhasArquivo;
 using teste::PastaTemporaria;
 
@@ -67,7 +69,7 @@ class TarvoSatTest : public testing::Test {
   PastaTemporaria home_;
   RelogioManual relogio_{EncodeDateTime(2026, 12, 9, 14, 5, 31)};
   LogServico log_{relogio_, home_.str()};
-  DispositivoTeste nfSat_;
+  sat::TFiscSAT nfSat_{relogio_, home_.str()};
   BancoFake banco_;
   std::vector<Configuracao> fabricadas_;
   asio::io_context io_;
@@ -80,7 +82,11 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
-  nfSat_.resposta_status = "123|10000|0000|Resposta com Sucesso|||";
+  // The device is the emulator, activated with the store's code.
+  GravaArquivo(home_.str() + "satemu.ini",
+               "arquivo_estado=satemu.estado\ncodigo_ativacao=123456789\n");
+  DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", home_.str() + "satemu.ini");
+  EscreveIni(std::string("[SAT]\nNomeDll=") + TARVO_SATEMU + "\n");
   TTarvoSat& s = Servico();
   EXPECT_TRUE(s.tmStatus().Habilitado());
   EXPECT_FALSE(s.tmInicia().Habilitado());
@@ -91,13 +97,20 @@ TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
   EXPECT_TRUE(s.estado().StatusPendente);
 
   s.tmIniciaTimer();
+  DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", std::nullopt);
   const std::string pasta = JuntaCaminho(RaizPadrao(home_.str()), "#NFC_XML");
-  EXPECT_EQ(Linhas(), (std::vector<std::string>{"Iniciando Servico!", "Versão: 300"} +
-                       LinhasConfiguracao() +
-                       std::vector<std::string>{
-                           "Conectando com o banco de dados...", "Verificando estrutura...",
-                           "PastaXml: " + pasta, "35", "DLL:" + BibliotecaSatPadrao(),
-                           "Verificando Status...", "123|10000|0000|Resposta com Sucesso|||"}));
+  std::vector<std::string> linhas = Linhas();
+  ASSERT_FALSE(linhas.empty());
+  const std::string status = linhas.back();
+  linhas.pop_back();
+  EXPECT_EQ(linhas, (std::vector<std::string>{"Iniciando Servico!", "Versão: 300"} +
+                     LinhasConfiguracao() +
+                     std::vector<std::string>{
+                         "Conectando com o banco de dados...", "Verificando estrutura...",
+                         "PastaXml: " + pasta, "35", std::string("DLL:") + TARVO_SATEMU,
+                         "Verificando Status...", "Evento Status Operacional"}));
+  // The raw answer of the first status query.
+  EXPECT_THAT(status, testing::MatchesRegex("[0-9]+\\|10000\\|Resposta com Sucesso\\..*"));
 
   const EstadoServico& e = s.estado();
   EXPECT_EQ(e.NumeroCaixa, 7);
@@ -109,14 +122,21 @@ TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
   EXPECT_EQ(e.CnpjSoftwareHouse, kCnpjSoftwareHouse);
   EXPECT_EQ(e.ChaveAcessoValidador, "VAL");
   EXPECT_EQ(e.ChaveRequisicao, "REQ");
-  EXPECT_EQ(e.NomeDllSat, BibliotecaSatPadrao());
+  EXPECT_EQ(e.NomeDllSat, TARVO_SATEMU);
 
-  EXPECT_EQ(nfSat_.chamadas,
-            (std::vector<std::string>{"DefinePastasCFe", "DefineBiblioteca", "Configura",
-                                      "Inicializa", "ConsultarStatusOperacional"}));
-  EXPECT_EQ(nfSat_.pasta_cfe, pasta);
-  EXPECT_EQ(nfSat_.config, (ConfiguracaoDispositivo{7, kCnpjSoftwareHouse, "11222333000181",
-                                                    "111111111111"}));
+  // The component got the store's configuration and its library.
+  EXPECT_TRUE(nfSat_.Inicializado());
+  EXPECT_EQ(nfSat_.Modelo(), sat::TFiscSATModelo::satDinamico_stdcall);
+  EXPECT_EQ(nfSat_.Config().ide_numeroCaixa, 7);
+  EXPECT_EQ(nfSat_.Config().ide_CNPJ, kCnpjSoftwareHouse);
+  EXPECT_EQ(nfSat_.Config().emit_CNPJ, "11222333000181");
+  EXPECT_EQ(nfSat_.Config().emit_IE, "111111111111");
+  EXPECT_EQ(nfSat_.Config().infCFe_versaoDadosEnt, 0.07);
+  EXPECT_TRUE(nfSat_.Config().EhUTF8());
+  EXPECT_EQ(nfSat_.ConfigArquivos().PastaCFeVenda(), pasta);
+  EXPECT_EQ(nfSat_.ConfigArquivos().PastaCFeCancelamento(), pasta);
+  EXPECT_EQ(nfSat_.ConfigArquivos().PrefixoArqCFe, "CFe-");
+  EXPECT_EQ(nfSat_.Resposta().codigoDeRetorno(), 10000);
   // The CF-e folder is made one level only, and here its parent is missing.
   EXPECT_FALSE(PastaExiste(pasta));
 
@@ -159,7 +179,8 @@ TEST_F(TarvoSatTest, BancoForaDoArTentaDeNovoNoPeriodo) {
   EXPECT_TRUE(s.tmInicia().Habilitado());
   EXPECT_EQ(s.tmInicia().Intervalo(), 250);
   EXPECT_FALSE(s.tmSat().Habilitado());
-  EXPECT_TRUE(nfSat_.chamadas.empty());
+  EXPECT_FALSE(nfSat_.Inicializado());
+  EXPECT_EQ(nfSat_.NomeDLL(), "SAT.DLL");  // not configured yet
   // The password never reaches the log.
   EXPECT_EQ(LeArquivo(log_.ArquivoDoDia()).find("5048196"), std::string::npos);
 
@@ -169,7 +190,7 @@ TEST_F(TarvoSatTest, BancoForaDoArTentaDeNovoNoPeriodo) {
   EXPECT_FALSE(s.tmInicia().Habilitado());
   EXPECT_TRUE(s.tmSat().Habilitado());
   EXPECT_EQ(Linhas().back(), "");
-  EXPECT_EQ(nfSat_.chamadas.size(), 5u);
+  EXPECT_EQ(nfSat_.NomeDLL(), BibliotecaSatPadrao());
 }
 
 TEST_F(TarvoSatTest, RetentativaPeloLacoDeEventos) {
@@ -226,8 +247,8 @@ TEST_F(TarvoSatTest, FalhasNaLeituraDaLojaNaoParamAPartida) {
     BancoFake banco;
     RespondeLoja(banco);
     c.prepara(banco);
-    DispositivoTeste disp;
     RelogioManual relogio;
+    sat::TFiscSAT disp(relogio, home_.str());
     LogServico log(relogio, home_.str());
     std::filesystem::remove_all(Caminho(home_.str() + "LOG"));
     asio::io_context io;
@@ -250,21 +271,22 @@ TEST_F(TarvoSatTest, FalhasNaLeituraDaLojaNaoParamAPartida) {
     EXPECT_EQ(s.estado().CodUf, c.cod_uf);
     EXPECT_EQ(s.estado().CnpjLoja, c.cnpj);
     EXPECT_TRUE(s.tmSat().Habilitado());
-    EXPECT_EQ(disp.chamadas.back(), "ConsultarStatusOperacional");
+    EXPECT_THAT(linhas, testing::Contains(testing::EndsWith(" - Verificando Status...")));
   }
 }
 
 TEST_F(TarvoSatTest, FalhasDoDispositivoNaoParamAPartida) {
   EscreveIni("[SAT]\nNomeDll= /opt/sat/libmaker.so \n");
-  nfSat_.erro_inicializa = "Não foi possível carregar a biblioteca /opt/sat/libmaker.so";
-  nfSat_.erro_status = "FiscSAT não foi inicializado corretamente";
   TTarvoSat& s = Servico();
   s.tmIniciaTimer();
   const auto linhas = Linhas();
   ASSERT_EQ(linhas.size(), 12u);
-  EXPECT_EQ(std::vector<std::string>(linhas.begin() + 7, linhas.end()),
-            (std::vector<std::string>{"DLL:/opt/sat/libmaker.so", nfSat_.erro_inicializa,
-                                      "Verificando Status...", nfSat_.erro_status, ""}));
+  EXPECT_EQ(linhas[7], "DLL:/opt/sat/libmaker.so");
+  // The binding's error names the library.
+  EXPECT_THAT(linhas[8], testing::HasSubstr("libmaker.so"));
+  EXPECT_EQ(std::vector<std::string>(linhas.begin() + 9, linhas.end()),
+            (std::vector<std::string>{"Verificando Status...", sat::kNaoInicializado, ""}));
+  EXPECT_FALSE(nfSat_.Inicializado());
   EXPECT_TRUE(s.tmSat().Habilitado());
   EXPECT_FALSE(s.tmInicia().Habilitado());
 }

@@ -1,0 +1,63 @@
+#include "service/cancelamento.h"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "platform/codepage.h"
+
+namespace tarvo::service {
+
+namespace {
+
+constexpr int kRetornoCancelamento = 7000;
+
+}  // namespace
+
+FluxoCancelamento::FluxoCancelamento(sat::TFiscSAT& nfSat, LogServico& log, FluxoVenda& venda,
+                                     EstadoServico& estado)
+    : nfSat_(nfSat), log_(log), venda_(venda), estado_(estado) {}
+
+bool FluxoCancelamento::EnviarCancelamento(const std::string& Xml) {
+  log_.GravaLog("--------------Cancelamento------------ " + estado_.CodVndNotaAtual);
+  log_.GravaLog("Executando X: " + estado_.CodVndNotaAtual);
+  estado_.SessaoAtual = 0;
+  try {
+    const std::string bytes = Utf8ParaAnsi(Xml);
+    nfSat_.CFeCanc().SetXMLString(bytes);
+    const std::string Chave = nfSat_.CFeCanc().infCFe.chCanc;
+    nfSat_.CancelarUltimaVenda(Chave, bytes);
+    log_.GravaLog(fmt::format("Sessao:{}", estado_.SessaoAtual));
+  } catch (const std::exception& e) {
+    log_.GravaLog(std::string("ERRO AO CANCELAR CF-e: ") + e.what());
+    estado_.desfecho.erro = e.what();
+    // Refused before reaching the device (no key, unreadable request): the
+    // answer held is an earlier command's and says nothing of this one.
+    if (estado_.SessaoAtual == 0) return false;
+  }
+
+  const int codigo = nfSat_.Resposta().codigoDeRetorno();
+  if (codigo == kRetornoCancelamento) {
+    if (!ModeloConfere(nfSat_.CFeCanc().infCFe.ID, nfSat_.Resposta())) {
+      venda_.BuscaDocumentoEmitido(estado_.SessaoAtual, ChaveDaResposta(nfSat_.Resposta()), true);
+    }
+    return true;
+  }
+  if (codigo != 0 && codigo != 1999) {
+    log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr() + "\r" +
+                  fmt::format("COD RETORNO: {}", codigo) + "\r" +
+                  "RESP CMD: " + nfSat_.RespostaComando());
+    log_.GravaLog("Transação não confirmada!");
+    return false;
+  }
+  const int sessao = estado_.SessaoAtual;
+  if (!venda_.ConsultarSessao(sessao)) return false;
+  log_.GravaLog("Sem resposta!");
+  log_.GravaLog("Transação confirmada!");
+  if (!ModeloConfere(nfSat_.CFeCanc().infCFe.ID, nfSat_.Resposta())) {
+    venda_.BuscaDocumentoEmitido(sessao, ChaveDaResposta(nfSat_.Resposta()), true);
+  }
+  return true;
+}
+
+}  // namespace tarvo::service

@@ -1,0 +1,395 @@
+#include "service/despachante.h"
+
+#include <cctype>
+#include <charconv>
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "platform/codepage.h"
+#include "storage/dialeto.h"
+#include "storage/sql.h"
+#include "storage/strings.h"
+
+namespace tarvo::service {
+
+namespace {
+
+constexpr int kRetornoCancelamento = 7000;
+// The point of sale's resposta column is short: a long error text (a
+// driver's message with its details) must not make the write-back fail.
+constexpr size_t kTamanhoResposta = 255;
+
+std::string Substitui(std::string texto, std::string_view de, std::string_view para) {
+  size_t p = 0;
+  while ((p = texto.find(de, p)) != std::string::npos) {
+    texto.replace(p, de.size(), para);
+    p += para.size();
+  }
+  return texto;
+}
+
+// The first `maximo` characters of UTF-8 text.
+std::string Corta(const std::string& texto, size_t maximo) {
+  size_t caracteres = 0;
+  for (size_t i = 0; i < texto.size(); ++i) {
+    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80 && caracteres++ == maximo) {
+      return texto.substr(0, i);
+    }
+  }
+  return texto;
+}
+
+bool EhInteiro(std::string_view texto) {
+  if (!texto.empty() && texto.front() == '-') texto.remove_prefix(1);
+  if (texto.empty()) return false;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The note number as an SQL literal: a number as it stands, anything else
+// quoted.
+std::string LiteralNota(const std::string& cod_vnd_nota) {
+  return EhInteiro(cod_vnd_nota) ? cod_vnd_nota : storage::AspasSQL(cod_vnd_nota);
+}
+
+// The document text as stored: UTF-8 (bytes in another code page are read
+// as Windows-1252), its declaration naming UTF-16.
+std::string XmlParaGravar(const std::string& xml) {
+  std::string texto = Utf8Valido(xml) ? xml : AnsiParaUtf8(xml);
+  texto = Substitui(std::move(texto), "UTF-8", "UTF-16");
+  return Substitui(std::move(texto), "utf-8", "UTF-16");
+}
+
+bool XmlVazio(const std::string& xml) {
+  for (char c : xml) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char EstadoFalha(const std::string& mensagem) {
+  std::string texto = storage::RemoveAcentos(mensagem);
+  for (char& c : texto) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return texto.find("REJEICAO") != std::string::npos ? 'R' : 'E';
+}
+
+Despachante::Despachante(ConexaoLoja& conexao, sat::TFiscSAT& nfSat, LogServico& log,
+                         Relogio& relogio, EstadoServico& estado, FluxoStatus& status,
+                         FluxoVenda& venda, FluxoCancelamento& cancelamento, const Diario& diario)
+    : conexao_(conexao),
+      nfSat_(nfSat),
+      log_(log),
+      relogio_(relogio),
+      estado_(estado),
+      status_(status),
+      venda_(venda),
+      cancelamento_(cancelamento),
+      diario_(diario) {}
+
+void Despachante::tmSatTimer() noexcept {
+  try {
+    Tick();
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+  } catch (...) {
+    log_.GravaLog("Erro desconhecido");
+  }
+}
+
+void Despachante::Tick() {
+  std::unique_ptr<storage::Consulta> fila;
+  try {
+    if (!conexao_.Conexao().Conectado()) conexao_.ConectaBanco();
+    storage::Banco& banco = conexao_.Conexao();
+    fila = banco.Consultar(storage::SqlFilaPendente(banco.motor()));
+  } catch (const std::exception& e) {
+    log_.GravaLog(std::string("Erro ao abrir tabela...") + "\r" + e.what());
+    if (!conexao_.ConectaBanco()) return;
+  }
+
+  if (estado_.StatusPendente) {
+    estado_.StatusPendente = false;
+    status_.EnviarStatus(true);
+  }
+
+  // A device answer not yet written back goes first: no new row is taken
+  // while one waits.
+  if (!ConcluiPendente()) return;
+
+  if (fila && !fila->Eof()) ProcessaLinha(*fila);
+}
+
+bool Despachante::ConcluiPendente() {
+  if (!diario_lido_) {
+    diario_lido_ = true;
+    try {
+      pendente_ = diario_.Carrega();
+      if (pendente_) {
+        log_.GravaLog("Resultado pendente encontrado: " + pendente_->tipo + ":" +
+                      pendente_->cod_vnd_nota);
+      }
+    } catch (const std::exception& e) {
+      log_.GravaLog(e.what());
+    }
+  }
+  if (!pendente_) return true;
+  log_.GravaLog("Gravando resultado pendente: " + pendente_->tipo + ":" +
+                pendente_->cod_vnd_nota);
+  if (!GravaResultado(*pendente_)) {
+    log_.GravaLog("Resultado não gravado; nova tentativa no próximo ciclo");
+    return false;
+  }
+  diario_.Apaga();
+  pendente_.reset();
+  return true;
+}
+
+void Despachante::Conclui(const Resultado& r) {
+  try {
+    diario_.Grava(r);
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+  }
+  if (!GravaResultado(r)) {
+    log_.GravaLog("Resultado não gravado; nova tentativa no próximo ciclo");
+    pendente_ = r;
+    return;
+  }
+  diario_.Apaga();
+}
+
+std::string Despachante::CondicaoLinha(const std::string& cod_vnd_nota, const std::string& id,
+                                       char estado, bool com_espaco) const {
+  std::string condicao = cod_vnd_nota.empty()
+                             ? std::string("cod_vnd_nota is null")
+                             : (com_espaco ? "cod_vnd_nota = " : "cod_vnd_nota =") +
+                                   LiteralNota(cod_vnd_nota);
+  condicao += fmt::format(" and flg_enviada = '{}'", estado);
+  if (!id.empty()) condicao += " and id = " + storage::AspasSQL(id);
+  return condicao;
+}
+
+void Despachante::ProcessaLinha(const storage::Consulta& linha) {
+  int CfeBef = 0;
+  try {
+    CfeBef = static_cast<int>(linha.ComoInteiro("CFE_SAT_BEF"));
+  } catch (const std::exception&) {
+  }
+  std::string tipo;
+  try {
+    tipo = linha.ComoTexto("FLG_TIPO");
+  } catch (const std::exception&) {
+  }
+  const char Tipo = tipo.empty() ? '\0' : tipo[0];
+  estado_.CodVndNotaAtual = linha.ComoTexto("COD_VND_NOTA");
+  estado_.SessaoAtual = 0;
+  estado_.AguardouProcessamento = false;
+  estado_.desfecho = Desfecho{};
+  std::string id;
+  try {
+    id = linha.ComoTexto("id");
+  } catch (const std::exception&) {
+  }
+
+  // Only this row, and only while it still waits: a cancellation queued
+  // under its sale's number, or rows of the mobile point of sale that share
+  // a provisional number, keep their own state.
+  if (!conexao_.ExecutaComandoSQL("update nfe_sat_documento set flg_enviada = 'P' where " +
+                                  CondicaoLinha(estado_.CodVndNotaAtual, id, 'F', true))) {
+    return;
+  }
+
+  // A row of the mobile point of sale carries its sale data.
+  const auto campo_inteiro = [&](const char* nome) {
+    try {
+      return static_cast<int>(linha.ComoInteiro(nome));
+    } catch (const std::exception&) {
+      return 0;
+    }
+  };
+  int Nota = 0;
+  bool Ok = false;
+  try {
+    switch (Tipo) {
+      case 'C':
+        Ok = venda_.ConsultarSessao(campo_inteiro("COD_SESSAO_CONSULTA"));
+        break;
+      case 'S':
+        Ok = status_.EnviarStatus(true);
+        break;
+      case 'V': {
+        const std::string xml = linha.ComoTexto("DOCUMENTO_XML");
+        if (XmlVazio(xml)) {
+          estado_.desfecho.erro = "Documento XML da venda não informado";
+          break;
+        }
+        Nota = static_cast<int>(linha.ComoInteiro("COD_VND_NOTA"));
+        if (!id.empty()) Nota = ProximaNota(conexao_.Conexao(), campo_inteiro("seq_cxa"));
+        Ok = venda_.EnviarVenda(Nota, xml, CfeBef);
+        break;
+      }
+      case 'X': {
+        const std::string xml = linha.ComoTexto("DOCUMENTO_XML");
+        if (XmlVazio(xml)) {
+          estado_.desfecho.erro = "Documento XML do cancelamento não informado";
+          break;
+        }
+        Ok = cancelamento_.EnviarCancelamento(xml);
+        break;
+      }
+      case '\0':
+        estado_.desfecho.erro = "Tipo de documento não informado (FLG_TIPO)";
+        break;
+      default:
+        estado_.desfecho.erro = fmt::format("Tipo de documento desconhecido: '{}'", tipo);
+        break;
+    }
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+    estado_.desfecho.erro = e.what();
+    Ok = false;
+  }
+
+  Resultado r = ResultadoDaLinha(Ok, Tipo, id);
+  if (!id.empty()) {
+    r.nota = Tipo == 'V' ? Nota : 0;
+    r.seq_cxa = campo_inteiro("seq_cxa");
+    r.cod_fun = campo_inteiro("cod_fun");
+    r.cod_cli = campo_inteiro("cod_cli");
+    try {
+      r.json_config = linha.ComoTexto("json_config");
+    } catch (const std::exception&) {
+    }
+  }
+  Conclui(r);
+}
+
+Resultado Despachante::ResultadoDaLinha(bool Ok, char Tipo, const std::string& id) {
+  Resultado r;
+  r.tipo = Tipo == '\0' ? std::string() : std::string(1, Tipo);
+  r.cod_vnd_nota = estado_.CodVndNotaAtual;
+  r.id = id;
+  r.ok = Ok;
+  r.data = relogio_.Agora();
+  r.serie = nfSat_.CFe().ide.nserieSAT;
+  const service::Desfecho& d = estado_.desfecho;
+  const sat::TFiscSATResposta& resposta = d.tem_resposta ? d.resposta : nfSat_.Resposta();
+  r.codigo = resposta.codigoDeRetorno();
+  r.mensagem = resposta.mensagemRetorno();
+  r.sessao = resposta.numeroSessao();
+  if (!Ok) {
+    // An error that kept the row from the device (or cut its command short)
+    // says more than the answer of whatever command ran last.
+    if (!d.erro.empty()) {
+      r.codigo = 0;
+      r.mensagem = d.erro;
+    }
+    r.mensagem = Corta(r.mensagem, kTamanhoResposta);
+    r.estado = std::string(1, EstadoFalha(r.mensagem));
+    return r;
+  }
+  r.mensagem = Corta(r.mensagem, kTamanhoResposta);
+  r.estado = "C";
+  if (Tipo == 'S') return r;
+
+  r.com_documento = true;
+  const bool cancelamento =
+      Tipo == 'X' || (Tipo == 'C' && resposta.codigoDeRetorno() == kRetornoCancelamento);
+  const std::string& chave_modelo =
+      cancelamento ? nfSat_.CFeCanc().infCFe.ID : nfSat_.CFe().infCFe.ID;
+  // A looked-up session whose document did not read leaves another one in
+  // the model.
+  const bool no_modelo =
+      d.documento_no_modelo && (Tipo != 'C' || ModeloConfere(chave_modelo, resposta));
+  if (no_modelo) {
+    if (cancelamento) {
+      r.numero = nfSat_.CFeCanc().ide.nCFe;
+      r.chave = nfSat_.CFeCanc().infCFe.ID;
+      r.xml = XmlParaGravar(nfSat_.CFeCanc().GetAsXMLString());
+    } else {
+      r.numero = nfSat_.CFe().ide.nCFe;
+      r.chave = nfSat_.CFe().infCFe.ID;
+      r.xml = XmlParaGravar(nfSat_.CFe().GetAsXMLString());
+    }
+  } else if (Tipo == 'C') {
+    r.chave = ChaveDaResposta(resposta);
+    try {
+      r.numero = NumeroDaChave(r.chave);
+    } catch (const std::exception&) {
+    }
+    log_.GravaLog("XML autorizado não obtido do SAT (chave " + r.chave +
+                  "): o documento enviado é mantido");
+  } else {
+    r.numero = d.numero;
+    r.chave = d.chave;
+  }
+  if (Tipo == 'X') {
+    r.protocolo = "TW" + (r.chave.size() > 31 ? r.chave.substr(31, 13) : std::string());
+  }
+  return r;
+}
+
+bool Despachante::AtualizaXml(const Resultado& r) {
+  try {
+    storage::Banco& banco = conexao_.Conexao();
+    const auto linha =
+        banco.Consultar("select cod_vnd_nota from nfe_sat_documento where " +
+                        CondicaoLinha(r.cod_vnd_nota, r.id, 'P', true));
+    if (linha->Eof()) return true;
+    storage::Campos chave;
+    if (r.cod_vnd_nota.empty()) {
+      chave.emplace_back("cod_vnd_nota", std::monostate{});
+    } else if (EhInteiro(r.cod_vnd_nota)) {
+      chave.emplace_back("cod_vnd_nota", static_cast<int64_t>(std::stoll(r.cod_vnd_nota)));
+    } else {
+      chave.emplace_back("cod_vnd_nota", r.cod_vnd_nota);
+    }
+    chave.emplace_back("flg_enviada", std::string("P"));
+    if (!r.id.empty()) chave.emplace_back("id", r.id);
+    banco.GravarLinha("nfe_sat_documento", chave, {{"documento_xml", r.xml}});
+    return true;
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+    return false;
+  }
+}
+
+bool Despachante::GravaResultado(const Resultado& r) {
+  const std::string onde = " where " + CondicaoLinha(r.cod_vnd_nota, r.id, 'P', false);
+  const std::string comum =
+      fmt::format("update nfe_sat_documento set  cod_resposta ={}, resposta={}, data_resposta={}, "
+                  "cod_sessao={}, cod_versao_sat={}, flg_enviada=",
+                  r.codigo, storage::AspasSQL(r.mensagem), storage::DataHoraSQL(r.data),
+                  r.sessao, kVersaoServico);
+  if (!r.ok) {
+    log_.GravaLog("Resposta: " + r.mensagem);
+    return conexao_.ExecutaComandoSQL(comum + storage::AspasSQL(r.estado) +
+                                      fmt::format(", sat_serie={}", r.serie) + onde);
+  }
+
+  log_.GravaLog("Cupom: " + r.cod_vnd_nota);
+  if (r.com_documento) {
+    log_.GravaLog("Chave: " + r.chave);
+    log_.GravaLog("Atualizando XML...");
+    if (!r.xml.empty() && !AtualizaXml(r)) return false;
+  }
+  log_.GravaLog(fmt::format("Resposta {}:{}|Sessao:{}|Cfe:{}|Chave:{}", r.tipo, r.cod_vnd_nota,
+                            r.sessao, r.numero, r.chave));
+  std::string sql = comum + fmt::format("'C', sat_serie={}", r.serie);
+  if (r.com_documento) {
+    sql += fmt::format(", sat_cfe={}, nf_chave={}", r.numero, storage::AspasSQL(r.chave));
+  }
+  if (!conexao_.ExecutaComandoSQL(sql + onde)) return false;
+  if (!r.id.empty()) {
+    log_.GravaLog("Android!");
+    if (r.tipo == "V" && !GravaNumeroCupom(conexao_, r.id, r.nota)) return false;
+  }
+  return true;
+}
+
+}  // namespace tarvo::service

@@ -1,0 +1,85 @@
+// The work-queue dispatcher: the queue timer's handler. Each tick makes sure
+// the half-year's archive database exists (once a day), finishes a
+// write-back left pending, runs a due status query, takes at most one row
+// of nfe_sat_documento still waiting ('F'), claims it ('P'), hands it by its
+// FLG_TIPO to the sale, cancellation, status or session-lookup flow, and
+// writes the outcome back ('C', 'E' or 'R'), for rows of the mobile point of
+// sale also into the store's sale tables and the archive.
+//
+// Runs on the service's working thread; nothing a row does escapes a tick.
+#ifndef TARVO_SERVICE_DESPACHANTE_H_
+#define TARVO_SERVICE_DESPACHANTE_H_
+
+#include <optional>
+#include <string>
+
+#include "platform/relogio.h"
+#include "sat/fisc_sat.h"
+#include "service/cancelamento.h"
+#include "service/conexao.h"
+#include "service/diario.h"
+#include "service/estado.h"
+#include "service/log.h"
+#include "service/status.h"
+#include "service/venda.h"
+#include "storage/banco.h"
+
+namespace tarvo::service {
+
+class Despachante {
+ public:
+  // Every collaborator must outlive the dispatcher. `diario` keeps the
+  // outcome of a row between the device's answer and its write-back.
+  Despachante(ConexaoLoja& conexao, sat::TFiscSAT& nfSat, LogServico& log, Relogio& relogio,
+              EstadoServico& estado, FluxoStatus& status, FluxoVenda& venda,
+              FluxoCancelamento& cancelamento, const Diario& diario);
+  Despachante(const Despachante&) = delete;
+  Despachante& operator=(const Despachante&) = delete;
+
+  // One tick (the caller disables the queue timer around it). Never throws.
+  void tmSatTimer() noexcept;
+
+  // Replaces documento_xml of the row in hand (still 'P'); true when done
+  // or when no such row exists. Logs and returns false on an error.
+  bool AtualizaXml(const Resultado& r);
+
+  // The outcome of the row in hand, from the device's models and the
+  // flows' verdict.
+  Resultado ResultadoDaLinha(bool Ok, char Tipo, const std::string& id);
+  // Writes `r` into its row: the document, the result columns and, for a
+  // mobile sale, its note number. True when every statement landed.
+  bool GravaResultado(const Resultado& r);
+
+ private:
+  void Tick();
+  // Finishes a write-back left pending; true when none is left.
+  bool ConcluiPendente();
+  // Journals and writes `r`, then runs what follows a landed write-back.
+  void Conclui(const Resultado& r);
+  void ProcessaLinha(const storage::Consulta& linha);
+  // The WHERE clause that names the row in hand in state `estado`.
+  std::string CondicaoLinha(const std::string& cod_vnd_nota, const std::string& id,
+                            char estado, bool com_espaco) const;
+
+  ConexaoLoja& conexao_;
+  sat::TFiscSAT& nfSat_;
+  LogServico& log_;
+  Relogio& relogio_;
+  EstadoServico& estado_;
+  FluxoStatus& status_;
+  FluxoVenda& venda_;
+  FluxoCancelamento& cancelamento_;
+  const Diario& diario_;
+  // A write-back that has not landed yet; loaded from the journal at the
+  // first tick.
+  std::optional<Resultado> pendente_;
+  bool diario_lido_ = false;
+};
+
+// The failure state of a device message: 'R' when it speaks of a rejection
+// ("Rejeição", accents and case ignored), 'E' otherwise.
+char EstadoFalha(const std::string& mensagem);
+
+}  // namespace tarvo::service
+
+#endif  // TARVO_SERVICE_DESPACHANTE_H_

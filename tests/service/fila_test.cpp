@@ -1,0 +1,599 @@
+// The work queue end to end: the real service object with its dispatcher and
+// flows, the device component over the SAT emulator, and an SQLite store
+// database through ODBC. The clock is the test's: the busy wait's pauses take
+// no real time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apoio.h"
+#include "emulator/amostras.h"
+#include "platform/ambiente.h"
+#include "platform/arquivos.h"
+#include "sat/fisc_sat.h"
+#include "service/tarvo_sat.h"
+#include "storage/odbc.h"
+#include "storage/sql.h"
+
+namespace tarvo::service {
+namespace {
+
+namespace fs = std::filesystem;
+using emulator::teste::PedidoCancelamento;
+using emulator::teste::VendaAmostra;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::StartsWith;
+using teste::LinhasArquivo;
+
+// A sale of the sample shape with an accented text that holds the
+// point of sale's placeholder.
+std::string Venda() {
+  std::string xml = VendaAmostra{}.Xml();
+  xml.insert(xml.rfind("</infCFe>"),
+             "<infAdic><infCpl>Delivery: 14 - José Ação</infCpl></infAdic>");
+  return xml;
+}
+
+class FilaTest : public testing::Test {
+ protected:
+  // Everything lives in a folder below the current one, named with "/": the
+  // same text then reaches the same database from a Windows build run under
+  // Wine, whose ODBC bridge hands it to the Linux driver.
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    pasta_ = fs::path(std::string("tarvo_fila_") + info->name());
+    fs::remove_all(pasta_);
+    fs::create_directories(pasta_);
+    home_ = pasta_.generic_string() + "/";
+
+    loja_ = std::make_unique<storage::BancoOdbc>(Cadeia(), storage::Motor::Sqlite);
+    loja_->Abrir();
+    loja_->ExecutarScript(LeArquivo(std::string(TARVO_SCHEMA) + "/sqlite.sql"), 120);
+    loja_->Executar(
+        "insert into nfe_sat_cfg (Numero_Caixa, codigo_ativacao, assinatura_ac) "
+        "values (1, '12345678', 'ASSINATURA-AC')");
+    loja_->Executar(
+        "insert into loja (cod_loja, cnpj, uf, ie, cod_uf) "
+        "values (1, '11222333000181', 'SP', '111111111111', '35')");
+
+    GravaArquivo(home_ + "satemu.ini", "arquivo_estado=satemu.estado\ncodigo_ativacao=12345678\n");
+    DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", home_ + "satemu.ini");
+    DefineVariavelAmbiente("TARVO_SATEMU_SCRIPT", home_ + "roteiro");
+    // The root folder is given relative to the program folder.
+    GravaArquivo(home_ + "TarvoSat.ini",
+                 std::string("[SAT]\nNomeDll=") + TARVO_SATEMU + "\n[PASTAS]\nRaiz=raiz\n");
+    log_ = std::make_unique<LogServico>(relogio_, home_);
+  }
+
+  void TearDown() override {
+    servico_.reset();
+    nfSat_.reset();
+    loja_.reset();
+    DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", std::nullopt);
+    DefineVariavelAmbiente("TARVO_SATEMU_SCRIPT", std::nullopt);
+    std::error_code ec;
+    fs::remove_all(pasta_, ec);
+  }
+
+  std::string Cadeia() const {
+    return "Driver={SQLite3};Database=" + (pasta_ / "loja.db").generic_string() +
+           ";Timeout=1000;";
+  }
+
+  TTarvoSat& Servico() {
+    if (!servico_) {
+      nfSat_ = std::make_unique<sat::TFiscSAT>(relogio_, home_);
+      servico_ = std::make_unique<TTarvoSat>(
+          io_, relogio_, *log_, *nfSat_,
+          [this](const Configuracao&) {
+            return std::make_unique<storage::BancoOdbc>(Cadeia(), storage::Motor::Sqlite);
+          },
+          home_);
+    }
+    return *servico_;
+  }
+
+  // Start request and start-up; the first tick then runs the due status.
+  void Inicia() {
+    Servico().ServiceStart();
+    Servico().tmIniciaTimer();
+    ASSERT_TRUE(Servico().tmSat().Habilitado());
+  }
+  void Tick() {
+    Servico().tmSatTimer();
+    EXPECT_TRUE(Servico().tmSat().Habilitado());
+  }
+
+  void Roteiro(const std::string& texto) { GravaArquivo(home_ + "roteiro", texto); }
+
+  void Enfileira(int cod, const std::string& tipo, const std::string& xml,
+                 storage::Campos mais = {}) {
+    storage::Campos campos = {{"cod_vnd_nota", int64_t{cod}},
+                              {"FLG_TIPO", tipo},
+                              {"flg_enviada", std::string("F")},
+                              {"documento_xml", xml}};
+    campos.insert(campos.end(), mais.begin(), mais.end());
+    loja_->GravarLinha("nfe_sat_documento", {}, campos);
+  }
+
+  // The columns of the one row matching `onde`, as text.
+  std::map<std::string, std::string> Linha(const std::string& onde) {
+    std::map<std::string, std::string> linha;
+    auto c = loja_->Consultar("select * from nfe_sat_documento where " + onde);
+    if (c->Eof()) {
+      ADD_FAILURE() << "nenhuma linha com " << onde;
+      return linha;
+    }
+    for (const char* coluna :
+         {"cod_vnd_nota", "FLG_TIPO", "flg_enviada", "documento_xml", "cod_resposta", "resposta",
+          "data_resposta", "cod_sessao", "cod_versao_sat", "sat_serie", "sat_cfe", "nf_chave",
+          "cfe_sat_bef", "cfe_sat_aft", "id"}) {
+      linha[coluna] = c->ComoTexto(coluna);
+    }
+    c->Proximo();
+    EXPECT_TRUE(c->Eof()) << "mais de uma linha com " << onde;
+    return linha;
+  }
+  std::map<std::string, std::string> Linha(int cod) {
+    return Linha("cod_vnd_nota = " + std::to_string(cod));
+  }
+
+  std::string Cfg(const std::string& coluna) {
+    auto c = loja_->Consultar("select " + coluna + " as v from nfe_sat_cfg");
+    return c->ComoTexto("v");
+  }
+
+  // The device's last CF-e number, from its own status.
+  int UltimoCfeDoSat() {
+    Servico().status().EnviarStatus(false);
+    return Servico().estado().status.UltimoCupomSat;
+  }
+
+  // Sends one plain sale through the queue and returns its key.
+  std::string VendaFeita(int cod) {
+    Enfileira(cod, "V", Venda());
+    Tick();
+    const auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), "C");
+    return l.at("nf_chave");
+  }
+
+  // The log's texts without their date-time prefix.
+  std::vector<std::string> Log() const {
+    std::vector<std::string> textos;
+    for (const std::string& l : LinhasArquivo(log_->ArquivoDoDia())) {
+      textos.push_back(l.size() >= 20 ? l.substr(20) : l);
+    }
+    return textos;
+  }
+
+  // A stored document: UTF-16 declaration, its key as Id, the given root.
+  static void DocumentoGuardado(const std::map<std::string, std::string>& linha,
+                                const std::string& raiz) {
+    const std::string& xml = linha.at("documento_xml");
+    EXPECT_THAT(xml, StartsWith("<?xml version=\"1.0\" encoding=\"UTF-16\"?><" + raiz));
+    EXPECT_THAT(xml, HasSubstr("Id=\"CFe" + linha.at("nf_chave") + "\""));
+    EXPECT_EQ(linha.at("nf_chave").size(), 44u);
+    EXPECT_EQ(linha.at("nf_chave").substr(31, 6),
+              std::string(6 - linha.at("sat_cfe").size(), '0') + linha.at("sat_cfe"));
+  }
+
+  fs::path pasta_;
+  std::string home_;
+  RelogioManual relogio_{EncodeDateTime(2026, 12, 9, 14, 5, 31)};
+  std::unique_ptr<LogServico> log_;
+  std::unique_ptr<storage::BancoOdbc> loja_;
+  std::unique_ptr<sat::TFiscSAT> nfSat_;
+  asio::io_context io_;
+  std::unique_ptr<TTarvoSat> servico_;
+};
+
+TEST_F(FilaTest, VendaAutorizadaComTodasAsColunas) {
+  Inicia();
+  Tick();  // no row: the due status query still runs and is published
+  EXPECT_EQ(Cfg("sat_status"), "DESBLOQUEADO");
+  EXPECT_EQ(Cfg("lan_status"), "CONECTADO");
+  EXPECT_EQ(Cfg("sat_serie"), "900004019");
+  EXPECT_EQ(Cfg("ultimo_cupom_sat"), "0");
+  EXPECT_EQ(Cfg("ultimo_cupom_sefaz"), "-1");  // nothing waits for transmission
+  EXPECT_EQ(Cfg("data_ultimo_status"), "09/12/2026 14:05:31");
+
+  Enfileira(123, "V", Venda());
+  Tick();
+  const auto l = Linha(123);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_resposta"), "6000");
+  EXPECT_EQ(l.at("resposta"), "Emitido com sucesso + conteúdo notas.");
+  EXPECT_EQ(l.at("data_resposta"), "09/12/2026 14:05:31");
+  EXPECT_NE(l.at("cod_sessao"), "0");
+  EXPECT_EQ(l.at("cod_versao_sat"), "300");
+  EXPECT_EQ(l.at("sat_serie"), "900004019");
+  EXPECT_EQ(l.at("sat_cfe"), "1");
+  EXPECT_EQ(l.at("cfe_sat_bef"), "0");
+  EXPECT_EQ(l.at("cfe_sat_aft"), "1");
+  DocumentoGuardado(l, "CFe>");
+  // Decoded from the device's UTF-8, the point of sale's placeholder
+  // replaced by the note number.
+  EXPECT_THAT(l.at("documento_xml"), HasSubstr("<infCpl>Cupom: 123 - José Ação</infCpl>"));
+  EXPECT_THAT(Log(), Contains("Resposta V:123|Sessao:" + l.at("cod_sessao") +
+                              "|Cfe:1|Chave:" + l.at("nf_chave")));
+
+  // The document's file copy.
+  bool arquivo = false;
+  for (const auto& e : fs::recursive_directory_iterator(pasta_ / "raiz" / "#NFC_XML")) {
+    arquivo = arquivo || e.path().filename() == "CFe-" + l.at("nf_chave") + ".xml";
+  }
+  EXPECT_TRUE(arquivo);
+  EXPECT_FALSE(fs::exists(pasta_ / "raiz" / "TarvoSat.pendente.json"));
+}
+
+TEST_F(FilaTest, RecusaRejeitadaOuComErro) {
+  struct Caso {
+    std::string roteiro;
+    std::string estado;
+    std::string codigo;
+    std::string mensagem;
+  };
+  const Caso casos[] = {
+      {"refuse 06010 1225 \"Rejeição: CNPJ do emitente inválido\"", "R", "6010",
+       "Rejeição: CNPJ do emitente inválido"},
+      {"refuse 06010 1999 \"REJEICAO - DADOS INVALIDOS\"", "R", "6010",
+       "REJEICAO - DADOS INVALIDOS"},
+      {"refuse 06010 1999 \"rejeição de teste\"", "R", "6010", "rejeição de teste"},
+      {"refuse 06006 0000 \"SAT bloqueado pelo contribuinte\"", "E", "6006",
+       "SAT bloqueado pelo contribuinte"},
+  };
+  Inicia();
+  int cod = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    Roteiro("EnviarDadosVenda " + c.roteiro + "\n# " + std::to_string(cod) + "\n");
+    Enfileira(++cod, "V", Venda());
+    Tick();
+    const auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), c.estado);
+    EXPECT_EQ(l.at("cod_resposta"), c.codigo);
+    EXPECT_EQ(l.at("resposta"), c.mensagem);
+    EXPECT_EQ(l.at("sat_cfe"), "");
+    EXPECT_EQ(l.at("cfe_sat_bef"), "0");
+  }
+  EXPECT_EQ(UltimoCfeDoSat(), 0);
+}
+
+// A device that answers busy while it finishes the sale: the wait sees the
+// new number and the row gets this sale's own document, not the previous.
+TEST_F(FilaTest, OcupadoAteTerminarGuardaODocumentoDestaVenda) {
+  Inicia();
+  const std::string anterior = VendaFeita(1);
+  Roteiro("EnviarDadosVenda busy-completes\nConsultarStatusOperacional busy 2 after 1\n");
+  Enfileira(2, "V", Venda());
+  Tick();
+  EXPECT_TRUE(Servico().estado().AguardouProcessamento);
+  EXPECT_EQ(relogio_.dormido_ms(), 3 * 2000);  // two busy status answers, then the number
+  const auto l = Linha(2);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  EXPECT_NE(l.at("nf_chave"), anterior);
+  EXPECT_EQ(l.at("cod_resposta"), "6000");
+  DocumentoGuardado(l, "CFe>");
+  EXPECT_THAT(Log(), Contains("SatProcessamento.."));
+  EXPECT_EQ(UltimoCfeDoSat(), 2);
+}
+
+TEST_F(FilaTest, RespostaPerdidaResolvidaPelaSessao) {
+  Inicia();
+  const std::string anterior = VendaFeita(1);
+  int cod = 1;
+  for (const char* falha : {"lost", "lost1999"}) {
+    SCOPED_TRACE(falha);
+    Roteiro(std::string("EnviarDadosVenda ") + falha + "\n");
+    Enfileira(++cod, "V", Venda());
+    Tick();
+    const auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), "C");
+    EXPECT_EQ(l.at("cod_resposta"), "6000");
+    EXPECT_EQ(l.at("sat_cfe"), std::to_string(cod));
+    EXPECT_NE(l.at("nf_chave"), anterior);
+    DocumentoGuardado(l, "CFe>");
+  }
+  EXPECT_THAT(Log(), Contains("Transação confirmada!"));
+  EXPECT_EQ(UltimoCfeDoSat(), 3);
+}
+
+// The answer was lost and its session cannot be found: the row fails, and
+// queued again it is recognised as made (its cfe_sat_bef is the number
+// before it) without a second coupon; with another row owning that number,
+// it is sent again.
+TEST_F(FilaTest, ReenfileiradaJaEmitidaNaoEmiteDeNovo) {
+  Inicia();
+  VendaFeita(1);
+  Roteiro("EnviarDadosVenda lost\nConsultarNumeroSessao refuse 11003 0000 \"Sessão não existe\"\n");
+  Enfileira(2, "V", Venda());
+  Tick();
+  auto l = Linha(2);
+  EXPECT_EQ(l.at("flg_enviada"), "E");
+  EXPECT_EQ(l.at("cod_resposta"), "11003");
+  EXPECT_EQ(l.at("cfe_sat_bef"), "1");
+  EXPECT_EQ(UltimoCfeDoSat(), 2);  // the device did issue it
+
+  loja_->Executar("update nfe_sat_documento set flg_enviada = 'F' where cod_vnd_nota = 2");
+  Tick();
+  l = Linha(2);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  DocumentoGuardado(l, "CFe>");
+  EXPECT_THAT(Log(), Contains("Considerar como venda efetuada!"));
+  EXPECT_EQ(UltimoCfeDoSat(), 2);
+
+  // The same situation, but number 3 belongs to another row: sent again.
+  Roteiro("EnviarDadosVenda lost\nConsultarNumeroSessao refuse 11003 0000 \"Sessão não existe\"\n");
+  Enfileira(3, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(3).at("flg_enviada"), "E");
+  loja_->Executar("update nfe_sat_documento set sat_cfe = 3 where cod_vnd_nota = 1");
+  loja_->Executar("update nfe_sat_documento set flg_enviada = 'F' where cod_vnd_nota = 3");
+  Tick();
+  l = Linha(3);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "4");
+  EXPECT_EQ(UltimoCfeDoSat(), 4);
+}
+
+TEST_F(FilaTest, PerdidaAntesDoSatFalhaEReenviadaEmiteUmaVez) {
+  Inicia();
+  Roteiro("EnviarDadosVenda lost-before\n");
+  Enfileira(1, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(1).at("flg_enviada"), "E");
+  EXPECT_EQ(Linha(1).at("cod_resposta"), "11003");
+  EXPECT_EQ(UltimoCfeDoSat(), 0);
+
+  loja_->Executar("update nfe_sat_documento set flg_enviada = 'F' where cod_vnd_nota = 1");
+  Tick();
+  EXPECT_EQ(Linha(1).at("flg_enviada"), "C");
+  EXPECT_EQ(Linha(1).at("sat_cfe"), "1");
+  EXPECT_EQ(UltimoCfeDoSat(), 1);
+}
+
+// An authorised sale whose document arrived unreadable: the model still
+// holds the previous coupon, so the sale's own is fetched from the device.
+TEST_F(FilaTest, DocumentoIlegivelNuncaGuardaOAnterior) {
+  Inicia();
+  const std::string anterior = VendaFeita(1);
+  Roteiro("EnviarDadosVenda corrupt-document\n");
+  Enfileira(2, "V", Venda());
+  Tick();
+  const auto l = Linha(2);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  EXPECT_NE(l.at("nf_chave"), anterior);
+  DocumentoGuardado(l, "CFe>");
+  EXPECT_THAT(l.at("documento_xml"), testing::Not(HasSubstr(anterior)));
+}
+
+TEST_F(FilaTest, CancelamentoDaUltimaVenda) {
+  Inicia();
+  const std::string chave = VendaFeita(10);
+  // Queued under its sale's number: the sale's row stays as it was.
+  const auto venda = Linha(10);
+  Enfileira(10, "X", PedidoCancelamento("CFe" + chave));
+  Tick();
+  EXPECT_EQ(Linha("cod_vnd_nota = 10 and FLG_TIPO = 'V'"), venda);
+  const auto l = Linha("cod_vnd_nota = 10 and FLG_TIPO = 'X'");
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_resposta"), "7000");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  EXPECT_NE(l.at("nf_chave"), chave);
+  DocumentoGuardado(l, "CFeCanc>");
+  EXPECT_THAT(l.at("documento_xml"), HasSubstr("chCanc=\"CFe" + chave + "\""));
+  EXPECT_THAT(Log(), Contains("--------------Cancelamento------------ 10"));
+
+  // Its answer lost: the session lookup finds the cancellation.
+  const std::string chave2 = VendaFeita(20);
+  Roteiro("CancelarUltimaVenda lost1999\n");
+  Enfileira(21, "X", PedidoCancelamento("CFe" + chave2));
+  Tick();
+  const auto perdida = Linha(21);
+  EXPECT_EQ(perdida.at("flg_enviada"), "C");
+  EXPECT_EQ(perdida.at("cod_resposta"), "7000");
+  DocumentoGuardado(perdida, "CFeCanc>");
+
+  // Only the last sale can be cancelled.
+  const std::string chave3 = VendaFeita(30);
+  VendaFeita(31);
+  Enfileira(32, "X", PedidoCancelamento("CFe" + chave3));
+  Tick();
+  const auto recusada = Linha(32);
+  EXPECT_EQ(recusada.at("flg_enviada"), "E");
+  EXPECT_EQ(recusada.at("cod_resposta"), "7002");
+  EXPECT_THAT(recusada.at("resposta"), StartsWith("Cupom inválido"));
+}
+
+TEST_F(FilaTest, LinhasDeStatusEDeSessao) {
+  Inicia();
+  VendaFeita(1);
+  const auto venda = Linha(1);
+  Enfileira(2, "S", "");
+  Tick();
+  auto l = Linha(2);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_resposta"), "10000");
+  EXPECT_EQ(l.at("sat_serie"), "900004019");
+  EXPECT_EQ(l.at("sat_cfe"), "");
+  EXPECT_EQ(l.at("nf_chave"), "");
+  EXPECT_EQ(l.at("documento_xml"), "");
+  EXPECT_EQ(Cfg("ultimo_cupom_sat"), "1");
+
+  // A session lookup row gets the looked-up sale.
+  Enfileira(3, "C", "", {{"COD_SESSAO_CONSULTA", std::stoll(venda.at("cod_sessao"))}});
+  Tick();
+  l = Linha(3);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_resposta"), "6000");
+  EXPECT_EQ(l.at("nf_chave"), venda.at("nf_chave"));
+  DocumentoGuardado(l, "CFe>");
+
+  // ...or the looked-up cancellation.
+  Enfileira(4, "X", PedidoCancelamento("CFe" + venda.at("nf_chave")));
+  Tick();
+  const auto cancelamento = Linha(4);
+  Enfileira(5, "C", "", {{"COD_SESSAO_CONSULTA", std::stoll(cancelamento.at("cod_sessao"))}});
+  Tick();
+  l = Linha(5);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_resposta"), "7000");
+  EXPECT_EQ(l.at("nf_chave"), cancelamento.at("nf_chave"));
+  DocumentoGuardado(l, "CFeCanc>");
+
+  // An unknown session fails the row.
+  Enfileira(6, "C", "", {{"COD_SESSAO_CONSULTA", int64_t{999999}}});
+  Tick();
+  EXPECT_EQ(Linha(6).at("flg_enviada"), "E");
+  EXPECT_EQ(Linha(6).at("cod_resposta"), "11003");
+}
+
+TEST_F(FilaTest, SatDesligado) {
+  Roteiro("ConsultarStatusOperacional lost always\n");
+  Inicia();
+  Tick();
+  EXPECT_EQ(Cfg("sat_status"), "DESLIGADO");
+  EXPECT_EQ(Cfg("lan_status"), "DESCONECTADO");
+  Enfileira(1, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(1).at("flg_enviada"), "E");
+  EXPECT_EQ(Linha(1).at("cfe_sat_aft"), "");  // never sent
+  Roteiro("");
+  EXPECT_EQ(UltimoCfeDoSat(), 0);
+}
+
+TEST_F(FilaTest, UmaLinhaPorCiclo) {
+  Inicia();
+  Enfileira(1, "V", Venda());
+  Enfileira(2, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(1).at("flg_enviada"), "C");
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "F");
+  Tick();
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "C");
+  EXPECT_EQ(Linha(2).at("sat_cfe"), "2");
+}
+
+TEST_F(FilaTest, EntradasRuinsFalhamComMensagemEAFilaSegue) {
+  struct Caso {
+    std::string tipo;
+    std::string xml;
+    std::string estado;
+    std::string mensagem;  // start of the resposta column
+  };
+  const Caso casos[] = {
+      {"V", "", "E", "Documento XML da venda não informado"},
+      {"V", "   ", "E", "Documento XML da venda não informado"},
+      {"X", "", "E", "Documento XML do cancelamento não informado"},
+      {"X", "isto não é XML", "E", ""},
+      {"V", "isto não é XML", "R", "Rejeição"},
+      {"Z", Venda(), "E", "Tipo de documento desconhecido: 'Z'"},
+      {"", Venda(), "E", "Tipo de documento não informado (FLG_TIPO)"},
+  };
+  Inicia();
+  int cod = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tipo + " / " + c.xml);
+    Enfileira(++cod, c.tipo, c.xml);
+    Tick();
+    const auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), c.estado);
+    EXPECT_FALSE(l.at("resposta").empty());
+    EXPECT_THAT(l.at("resposta"), StartsWith(c.mensagem));
+  }
+  EXPECT_EQ(UltimoCfeDoSat(), 0);
+  Enfileira(++cod, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(cod).at("flg_enviada"), "C");
+}
+
+// The store database refuses the write-back after the device issued the
+// sale: the outcome is journaled and written at a later tick, before any
+// other row is taken.
+TEST_F(FilaTest, BancoIndisponivelNaoPerdeOResultado) {
+  Inicia();
+  Tick();
+  // The database goes away while the device works on the first sale.
+  const fs::path banco = pasta_ / "loja.db";
+  const fs::path fora = pasta_ / "loja.db.fora";
+  bool derrubar = true;
+  nfSat_->OnAguardandoRespostaChange = [&] {
+    if (!nfSat_->AguardandoResposta() && derrubar &&
+        nfSat_->RespostaComando().find("|06000|") != std::string::npos) {
+      derrubar = false;
+      Servico().Conexao().Fechar();
+      fs::rename(banco, fora);
+    }
+  };
+  Enfileira(1, "V", Venda());
+  Enfileira(2, "V", Venda());
+  Tick();
+  const fs::path diario = pasta_ / "raiz" / "TarvoSat.pendente.json";
+  EXPECT_TRUE(fs::exists(diario));
+  Tick();  // still away: retried, nothing else taken
+  EXPECT_THAT(Log(), Contains("Gravando resultado pendente: V:1"));
+  std::error_code ec;
+  fs::remove(banco, ec);  // an empty file the driver may have left in its place
+  fs::rename(fora, banco);
+  EXPECT_EQ(Linha(1).at("flg_enviada"), "P");
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "F");
+
+  Tick();
+  const auto l = Linha(1);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "1");
+  DocumentoGuardado(l, "CFe>");
+  EXPECT_FALSE(fs::exists(diario));
+  // Then the queue goes on.
+  Tick();
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "C");
+  EXPECT_EQ(Linha(2).at("sat_cfe"), "2");
+}
+
+// A write-back journaled by an earlier run (stopped before it landed) is
+// finished at the first tick, before the next row.
+TEST_F(FilaTest, DiarioDeUmaExecucaoAnteriorEConcluido) {
+  Inicia();
+  Enfileira(5, "V", Venda());
+  loja_->Executar("update nfe_sat_documento set flg_enviada = 'P' where cod_vnd_nota = 5");
+  Enfileira(6, "V", Venda());
+  Resultado r;
+  r.tipo = "V";
+  r.cod_vnd_nota = "5";
+  r.ok = true;
+  r.estado = "C";
+  r.codigo = 6000;
+  r.mensagem = "Emitido com sucesso + conteúdo notas.";
+  r.sessao = 4321;
+  r.serie = 900004019;
+  r.data = EncodeDateTime(2026, 12, 9, 14, 0, 0);
+  r.com_documento = true;
+  r.numero = 7;
+  r.chave = "35261211222333000181599000040190000071234563";
+  r.xml = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><CFe><infCFe Id=\"CFe" + r.chave +
+          "\"/></CFe>";
+  Diario(home_ + "raiz/TarvoSat.pendente.json").Grava(r);
+
+  Tick();
+  const auto l = Linha(5);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "7");
+  EXPECT_EQ(l.at("cod_sessao"), "4321");
+  EXPECT_EQ(l.at("data_resposta"), "09/12/2026 14:00:00");
+  EXPECT_EQ(l.at("documento_xml"), r.xml);
+  EXPECT_EQ(Linha(6).at("flg_enviada"), "C");
+  EXPECT_FALSE(fs::exists(pasta_ / "raiz" / "TarvoSat.pendente.json"));
+}
+
+}  // namespace
+}  // namespace tarvo::service
