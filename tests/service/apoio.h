@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/banco_fake.h"
+#include "platform/ambiente.h"
 #include "platform/arquivos.h"
 #include "platform/codepage.h"
 #include "platform/erro.h"
@@ -79,6 +80,36 @@ class BancoEncaminhado final : public storage::Banco {
 
  private:
   storage::BancoFake& fake_;
+};
+
+// The SAT emulator as this process's device: its settings and fault script
+// live in `pasta` (which ends with a separator) for as long as this object
+// does. A new folder is a new device.
+class EmuladorTeste {
+ public:
+  explicit EmuladorTeste(const std::string& pasta, const std::string& ajustes = {})
+      : pasta_(pasta) {
+    // `ajustes` are further settings lines; the activation code is the
+    // store's 12345678 unless they give another.
+    const bool com_codigo = ajustes.find("codigo_ativacao=") != std::string::npos;
+    GravaArquivo(pasta_ + "satemu.ini",
+                 std::string("arquivo_estado=satemu.estado\n") +
+                     (com_codigo ? "" : "codigo_ativacao=12345678\n") + ajustes);
+    DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", pasta_ + "satemu.ini");
+    DefineVariavelAmbiente("TARVO_SATEMU_SCRIPT", pasta_ + "roteiro");
+  }
+  ~EmuladorTeste() {
+    DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", std::nullopt);
+    DefineVariavelAmbiente("TARVO_SATEMU_SCRIPT", std::nullopt);
+  }
+  EmuladorTeste(const EmuladorTeste&) = delete;
+  EmuladorTeste& operator=(const EmuladorTeste&) = delete;
+
+  // Replaces the fault script; the emulator reads it again at its next call.
+  void Roteiro(const std::string& texto) const { GravaArquivo(pasta_ + "roteiro", texto); }
+
+ private:
+  std::string pasta_;
 };
 
 }  // namespace tarvo::service::teste

@@ -62,9 +62,7 @@ class FilaTest : public testing::Test {
         "insert into loja (cod_loja, cnpj, uf, ie, cod_uf) "
         "values (1, '11222333000181', 'SP', '111111111111', '35')");
 
-    GravaArquivo(home_ + "satemu.ini", "arquivo_estado=satemu.estado\ncodigo_ativacao=12345678\n");
-    DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", home_ + "satemu.ini");
-    DefineVariavelAmbiente("TARVO_SATEMU_SCRIPT", home_ + "roteiro");
+    emulador_ = std::make_unique<teste::EmuladorTeste>(home_);
     // The root folder is given relative to the program folder.
     GravaArquivo(home_ + "TarvoSat.ini",
                  std::string("[SAT]\nNomeDll=") + TARVO_SATEMU + "\n[PASTAS]\nRaiz=raiz\n");
@@ -75,8 +73,7 @@ class FilaTest : public testing::Test {
     servico_.reset();
     nfSat_.reset();
     loja_.reset();
-    DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", std::nullopt);
-    DefineVariavelAmbiente("TARVO_SATEMU_SCRIPT", std::nullopt);
+    emulador_.reset();
     std::error_code ec;
     fs::remove_all(pasta_, ec);
   }
@@ -110,7 +107,7 @@ class FilaTest : public testing::Test {
     EXPECT_TRUE(Servico().tmSat().Habilitado());
   }
 
-  void Roteiro(const std::string& texto) { GravaArquivo(home_ + "roteiro", texto); }
+  void Roteiro(const std::string& texto) { emulador_->Roteiro(texto); }
 
   void Enfileira(int cod, const std::string& tipo, const std::string& xml,
                  storage::Campos mais = {}) {
@@ -188,6 +185,7 @@ class FilaTest : public testing::Test {
   std::string home_;
   RelogioManual relogio_{EncodeDateTime(2026, 12, 9, 14, 5, 31)};
   std::unique_ptr<LogServico> log_;
+  std::unique_ptr<teste::EmuladorTeste> emulador_;
   std::unique_ptr<storage::BancoOdbc> loja_;
   std::unique_ptr<sat::TFiscSAT> nfSat_;
   asio::io_context io_;

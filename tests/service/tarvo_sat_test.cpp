@@ -83,9 +83,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
   // The device is the emulator, activated with the store's code.
-  GravaArquivo(home_.str() + "satemu.ini",
-               "arquivo_estado=satemu.estado\ncodigo_ativacao=123456789\n");
-  DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", home_.str() + "satemu.ini");
+  teste::EmuladorTeste emulador(home_.str(), "codigo_ativacao=123456789\n");
   EscreveIni(std::string("[SAT]\nNomeDll=") + TARVO_SATEMU + "\n");
   TTarvoSat& s = Servico();
   EXPECT_TRUE(s.tmStatus().Habilitado());
@@ -97,7 +95,6 @@ TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
   EXPECT_TRUE(s.estado().StatusPendente);
 
   s.tmIniciaTimer();
-  DefineVariavelAmbiente("TARVO_SATEMU_CONFIG", std::nullopt);
   const std::string pasta = JuntaCaminho(RaizPadrao(home_.str()), "#NFC_XML");
   std::vector<std::string> linhas = Linhas();
   ASSERT_FALSE(linhas.empty());
