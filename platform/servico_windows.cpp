@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/codepage.h"
 #include "platform/erro.h"
@@ -41,10 +45,21 @@ struct Hospedado {
   SERVICE_STATUS_HANDLE status_handle = nullptr;
   SERVICE_STATUS status{};
   int resultado = 0;
+  // The control handler and the service's thread both report the state.
+  std::mutex mutex;
+  // While a stop waits for the work in hand (a sale can hold the service
+  // for about a minute), a thread keeps telling the control manager that
+  // the stop is progressing, so it does not give up on the service.
+  std::thread progresso;
+  std::condition_variable parou;
+  bool parado = false;
 };
 Hospedado g_servico;
 
+constexpr DWORD kEsperaParada = 5000;
+
 void InformaEstado(DWORD estado, DWORD espera_ms = 0) {
+  std::lock_guard<std::mutex> trava(g_servico.mutex);
   g_servico.status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
   g_servico.status.dwCurrentState = estado;
   g_servico.status.dwControlsAccepted =
@@ -63,7 +78,18 @@ DWORD WINAPI Controle(DWORD codigo, DWORD, LPVOID, LPVOID) {
   switch (codigo) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
-      InformaEstado(SERVICE_STOP_PENDING, 5000);
+      InformaEstado(SERVICE_STOP_PENDING, kEsperaParada);
+      if (!g_servico.progresso.joinable()) {
+        g_servico.progresso = std::thread([] {
+          std::unique_lock<std::mutex> trava(g_servico.mutex);
+          while (!g_servico.parou.wait_for(trava, std::chrono::milliseconds(kEsperaParada / 2),
+                                           [] { return g_servico.parado; })) {
+            trava.unlock();
+            InformaEstado(SERVICE_STOP_PENDING, kEsperaParada);
+            trava.lock();
+          }
+        });
+      }
       (*g_servico.parar)();
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
@@ -84,6 +110,12 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
   } catch (...) {
     g_servico.resultado = 1;
   }
+  {
+    std::lock_guard<std::mutex> trava(g_servico.mutex);
+    g_servico.parado = true;
+  }
+  g_servico.parou.notify_all();
+  if (g_servico.progresso.joinable()) g_servico.progresso.join();
   InformaEstado(SERVICE_STOPPED);
 }
 

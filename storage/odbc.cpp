@@ -220,22 +220,24 @@ template <typename C>
 bool LePedacos(Handle& st, SQLUSMALLINT coluna, SQLSMALLINT tipo_c, Motor motor,
                 std::basic_string<C>& acumulado) {
   constexpr size_t kPedaco = 64 * 1024;
+  constexpr size_t kTamanho = kPedaco / sizeof(C);
   const size_t terminador = tipo_c == SQL_C_BINARY ? 0 : 1;
-  std::vector<C> buf(kPedaco / sizeof(C));
+  // Not zeroed: every column of every row reads through it.
+  const auto buf = std::make_unique_for_overwrite<C[]>(kTamanho);
   acumulado.clear();
   for (;;) {
     SQLLEN ind = 0;
-    const SQLRETURN r = SQLGetData(st.get(), coluna, tipo_c, buf.data(),
-                                   static_cast<SQLLEN>(buf.size() * sizeof(C)), &ind);
+    const SQLRETURN r = SQLGetData(st.get(), coluna, tipo_c, buf.get(),
+                                   static_cast<SQLLEN>(kTamanho * sizeof(C)), &ind);
     if (r == SQL_NO_DATA) break;
     Verifica(r, st, motor);
     if (ind == SQL_NULL_DATA) return false;
-    const size_t cabem = buf.size() - terminador;
+    const size_t cabem = kTamanho - terminador;
     size_t n = cabem;
     if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(C) < cabem) {
       n = static_cast<size_t>(ind) / sizeof(C);
     }
-    acumulado.append(buf.data(), n);
+    acumulado.append(buf.get(), n);
     if (r == SQL_SUCCESS) break;
     if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(C) <= cabem) break;
   }
