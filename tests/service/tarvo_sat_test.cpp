@@ -107,7 +107,10 @@ TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
                          "PastaXml: " + pasta, "35", std::string("DLL:") + TARVO_SATEMU,
                          "Verificando Status...", "Evento Status Operacional"}));
   // The raw answer of the first status query.
-  EXPECT_THAT(status, testing::MatchesRegex("[0-9]+\\|10000\\|Resposta com Sucesso\\..*"));
+  const size_t campo = status.find('|');
+  ASSERT_NE(campo, std::string::npos) << status;
+  EXPECT_NE(TextoParaInteiro(status.substr(0, campo)), 0);  // the session number
+  EXPECT_EQ(status.substr(campo, 29), "|10000|Resposta com Sucesso.|");
 
   const EstadoServico& e = s.estado();
   EXPECT_EQ(e.NumeroCaixa, 7);
