@@ -227,13 +227,21 @@ std::string SqlCriaBancoDados(Motor motor, std::string_view nome, std::string_vi
   const std::string nome_texto(nome);
   const std::string pasta_texto(pasta);
   if (motor == Motor::Sqlite) {
-    return "ATTACH DATABASE " + AspasSQL(pasta_texto + nome_texto + ".db") + " AS " + nome_texto;
+    std::string arquivo = ArquivoBancoSqlite(nome, pasta);
+    for (char& c : arquivo) {
+      if (c == '\\') c = '/';
+    }
+    return "ATTACH DATABASE " + AspasSQL(arquivo) + " AS " + nome_texto;
   }
   return "IF NOT EXISTS(SELECT name FROM sys.databases WHERE name = " + AspasSQL(nome) + ")" +
          "BEGIN " + "CREATE DATABASE [" + nome_texto + "] " + "ON  PRIMARY " + "( NAME = N" +
          AspasSQL(nome) + " , FILENAME = N" + AspasSQL(pasta_texto + nome_texto + ".mdf") + ") " +
          "LOG ON " + "( NAME = N" + AspasSQL(nome_texto + "_log") + " , FILENAME = N" +
          AspasSQL(pasta_texto + nome_texto + "_log.ldf") + ") " + "END";
+}
+
+std::string ArquivoBancoSqlite(std::string_view nome, std::string_view pasta) {
+  return std::string(pasta) + std::string(nome) + ".db";
 }
 
 std::string ScriptTabelasBancoXml(Motor motor) {

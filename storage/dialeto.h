@@ -37,8 +37,13 @@ int TamanhoDeclarado(std::string_view tipo);
 
 // Creates the archive database `nome` with its files in `pasta` (which ends
 // with its separator) when it does not exist yet. On SQL Server the files
-// are on the server's machine; on SQLite the file is pasta + nome + ".db".
+// are on the server's machine; on SQLite the file is ArquivoBancoSqlite,
+// named to the driver with "/" for every "\" (SQLite takes "/" on every
+// system).
 std::string SqlCriaBancoDados(Motor motor, std::string_view nome, std::string_view pasta);
+// The file of the SQLite archive database `nome` in `pasta` (which ends with
+// its separator): pasta + nome + ".db".
+std::string ArquivoBancoSqlite(std::string_view nome, std::string_view pasta);
 
 // The script that creates the three archive tables when they are missing,
 // with the database written as kMarcaBancoDados.

@@ -17,6 +17,17 @@ inline constexpr char kErroSemConexao[] = "Conexão com o banco de dados fechada
 inline constexpr char kErroOdbc[] = "Erro de acesso ao banco de dados";
 inline constexpr char kErroLinhaNaoEncontrada[] = "Registro não encontrado para atualização";
 
+// The archive database of the half-year: "{}" is the server's message,
+// after one carriage return.
+inline constexpr char kErroCriarBancoDados[] = "Erro ao criar banco de dados\r{}";
+
+// Reading the mobile point of sale's sale record. The first "{}" is the
+// member's name as the JSON writes it, the second the member's value as JSON.
+inline constexpr char kErroObjetoInvalido[] = "The input value is not a valid Object";
+inline constexpr char kErroObjetoEsperado[] = "JSON object expected for field {} in JSON {}";
+inline constexpr char kErroArrayEsperado[] = "JSON array expected for field {} in JSON {}";
+inline constexpr char kErroValorCampo[] = "Invalid value for field {} in JSON {}";
+
 }  // namespace tarvo::storage
 
 #endif  // TARVO_STORAGE_MENSAGENS_H_

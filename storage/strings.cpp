@@ -1,5 +1,9 @@
 #include "storage/strings.h"
 
+#include <charconv>
+
+#include "platform/codepage.h"
+
 namespace tarvo::storage {
 
 namespace {
@@ -52,6 +56,25 @@ std::string SoNumeros(std::string_view texto) {
     if (c >= '0' && c <= '9') saida += c;
   }
   return saida;
+}
+
+std::optional<int> InteiroDoTexto(std::string_view texto) {
+  while (!texto.empty() && texto.front() == ' ') texto.remove_prefix(1);
+  while (!texto.empty() && texto.back() == ' ') texto.remove_suffix(1);
+  if (!texto.empty() && texto.front() == '+') texto.remove_prefix(1);
+  int valor = 0;
+  const char* fim = texto.data() + texto.size();
+  const auto [ptr, ec] = std::from_chars(texto.data(), fim, valor);
+  if (texto.empty() || ec != std::errc() || ptr != fim) return std::nullopt;
+  return valor;
+}
+
+std::string PrimeirosCaracteres(std::string_view texto, size_t n) {
+  size_t i = 0;
+  for (size_t contados = 0; contados < n && i < texto.size(); ++contados) {
+    ProximoCaractereUtf8(texto, i);
+  }
+  return std::string(texto.substr(0, i));
 }
 
 }  // namespace tarvo::storage

@@ -3,6 +3,7 @@
 #ifndef TARVO_STORAGE_STRINGS_H_
 #define TARVO_STORAGE_STRINGS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ std::string RemoveAcentos(std::string_view texto);
 
 // Only the characters "0" to "9" of the text, in their order.
 std::string SoNumeros(std::string_view texto);
+
+// The whole text as a 32-bit decimal integer: an optional sign and digits,
+// blanks around them allowed. nullopt for anything else (empty text, letters,
+// a decimal point, a value outside the 32-bit range).
+std::optional<int> InteiroDoTexto(std::string_view texto);
+
+// The first `n` characters of the UTF-8 text (the whole text when shorter).
+std::string PrimeirosCaracteres(std::string_view texto, size_t n);
 
 }  // namespace tarvo::storage
 

@@ -78,6 +78,9 @@ TEST(DialetoTest, CriaBancoDados) {
             "ATTACH DATABASE '/srv/tarvo/BancoDados/BancoXML_2026_01.db' AS BancoXML_2026_01");
   // A folder with an apostrophe stays one literal.
   EXPECT_EQ(SqlCriaBancoDados(Motor::Sqlite, "B", "/d'x/"), "ATTACH DATABASE '/d''x/B.db' AS B");
+  // SQLite takes "/" on every system, also from a Windows root folder.
+  EXPECT_EQ(SqlCriaBancoDados(Motor::Sqlite, "B", "C:\\TarvoNFC\\BancoDados\\"),
+            "ATTACH DATABASE 'C:/TarvoNFC/BancoDados/B.db' AS B");
 }
 
 TEST(DialetoTest, NomesDeTabelaEmOutroBanco) {
