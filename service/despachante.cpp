@@ -2,12 +2,15 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <exception>
 
 #include <fmt/format.h>
 
 #include "platform/codepage.h"
+#include "storage/banco_xml.h"
 #include "storage/dialeto.h"
+#include "storage/movimento.h"
 #include "storage/sql.h"
 #include "storage/strings.h"
 
@@ -16,6 +19,8 @@ namespace tarvo::service {
 namespace {
 
 constexpr int kRetornoCancelamento = 7000;
+constexpr int kModeloCFe = 59;
+constexpr double kUmMinuto = 1.0 / (24 * 60);
 // The point of sale's resposta column is short: a long error text (a
 // driver's message with its details) must not make the write-back fail.
 constexpr size_t kTamanhoResposta = 255;
@@ -80,7 +85,8 @@ char EstadoFalha(const std::string& mensagem) {
 
 Despachante::Despachante(ConexaoLoja& conexao, sat::TFiscSAT& nfSat, LogServico& log,
                          Relogio& relogio, EstadoServico& estado, FluxoStatus& status,
-                         FluxoVenda& venda, FluxoCancelamento& cancelamento, const Diario& diario)
+                         FluxoVenda& venda, FluxoCancelamento& cancelamento, const Diario& diario,
+                         const std::string& pasta_raiz)
     : conexao_(conexao),
       nfSat_(nfSat),
       log_(log),
@@ -89,7 +95,9 @@ Despachante::Despachante(ConexaoLoja& conexao, sat::TFiscSAT& nfSat, LogServico&
       status_(status),
       venda_(venda),
       cancelamento_(cancelamento),
-      diario_(diario) {}
+      diario_(diario),
+      pasta_raiz_(pasta_raiz),
+      grava_log_([this](std::string_view texto) { log_.GravaLog(texto); }) {}
 
 void Despachante::tmSatTimer() noexcept {
   try {
@@ -101,7 +109,24 @@ void Despachante::tmSatTimer() noexcept {
   }
 }
 
+void Despachante::VerificaBancoXml() {
+  const TDateTime agora = relogio_.Agora();
+  if (std::floor(agora.valor) <= estado_.DataVerificacaoXml.valor ||
+      agora.valor < proxima_verificacao_xml_.valor) {
+    return;
+  }
+  try {
+    storage::VerificaCriaBancoXml(conexao_.Conexao(), relogio_, grava_log_, pasta_raiz_,
+                                  estado_.DataVerificacaoXml);
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+    proxima_verificacao_xml_.valor = agora.valor + kUmMinuto;
+  }
+}
+
 void Despachante::Tick() {
+  VerificaBancoXml();
+
   std::unique_ptr<storage::Consulta> fila;
   try {
     if (!conexao_.Conexao().Conectado()) conexao_.ConectaBanco();
@@ -145,7 +170,9 @@ bool Despachante::ConcluiPendente() {
     return false;
   }
   diario_.Apaga();
+  const Resultado r = std::move(*pendente_);
   pendente_.reset();
+  Android(r);
   return true;
 }
 
@@ -161,6 +188,41 @@ void Despachante::Conclui(const Resultado& r) {
     return;
   }
   diario_.Apaga();
+  Android(r);
+}
+
+void Despachante::Android(const Resultado& r) {
+  if (r.id.empty() || !r.ok || (r.tipo != "V" && r.tipo != "X")) return;
+  // Without the authorised document (the device issued it but it could not
+  // be fetched) the movement is made from the sale data sent.
+  const std::string& xml = r.xml.empty() ? r.xml_fila : r.xml;
+  try {
+    storage::Banco& banco = conexao_.Conexao();
+    if (r.tipo == "V") {
+      try {
+        storage::GravaDocNfc(banco, relogio_, grava_log_, pasta_raiz_, r.nota, r.chave, xml, "C",
+                             "", "", 0, 0);
+      } catch (const std::exception& e) {
+        log_.GravaLog(e.what());
+      }
+      storage::GeraMovimentoCFe(banco, relogio_, grava_log_, r.id, r.nota, r.cod_fun, r.cod_cli,
+                                xml, r.json_config);
+      return;
+    }
+    const int cupom = EhInteiro(r.cod_vnd_nota) ? std::stoi(r.cod_vnd_nota) : 0;
+    log_.GravaLog("Gravando xml cancelamento");
+    try {
+      storage::GravaDocNfcCancelada(banco, relogio_, grava_log_, pasta_raiz_, cupom, kModeloCFe,
+                                    r.chave, xml, r.protocolo);
+    } catch (const std::exception& e) {
+      // A missing archive must not keep the sale from being flagged.
+      log_.GravaLog(e.what());
+    }
+    log_.GravaLog("Gravando cancelamento no banco");
+    storage::GravaCancelaVendaBanco(banco, relogio_, grava_log_, cupom, r.cod_fun);
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+  }
 }
 
 std::string Despachante::CondicaoLinha(const std::string& cod_vnd_nota, const std::string& id,
@@ -258,6 +320,12 @@ void Despachante::ProcessaLinha(const storage::Consulta& linha) {
   Resultado r = ResultadoDaLinha(Ok, Tipo, id);
   if (!id.empty()) {
     r.nota = Tipo == 'V' ? Nota : 0;
+    if (r.ok && r.com_documento && r.xml.empty()) {
+      try {
+        r.xml_fila = XmlParaGravar(linha.ComoTexto("DOCUMENTO_XML"));
+      } catch (const std::exception&) {
+      }
+    }
     r.seq_cxa = campo_inteiro("seq_cxa");
     r.cod_fun = campo_inteiro("cod_fun");
     r.cod_cli = campo_inteiro("cod_cli");

@@ -23,6 +23,7 @@
 #include "service/status.h"
 #include "service/venda.h"
 #include "storage/banco.h"
+#include "storage/registro.h"
 
 namespace tarvo::service {
 
@@ -30,9 +31,12 @@ class Despachante {
  public:
   // Every collaborator must outlive the dispatcher. `diario` keeps the
   // outcome of a row between the device's answer and its write-back.
+  // `pasta_raiz` is the root folder (of the archive databases' files); the
+  // text it refers to may change between ticks.
   Despachante(ConexaoLoja& conexao, sat::TFiscSAT& nfSat, LogServico& log, Relogio& relogio,
               EstadoServico& estado, FluxoStatus& status, FluxoVenda& venda,
-              FluxoCancelamento& cancelamento, const Diario& diario);
+              FluxoCancelamento& cancelamento, const Diario& diario,
+              const std::string& pasta_raiz);
   Despachante(const Despachante&) = delete;
   Despachante& operator=(const Despachante&) = delete;
 
@@ -56,6 +60,12 @@ class Despachante {
   bool ConcluiPendente();
   // Journals and writes `r`, then runs what follows a landed write-back.
   void Conclui(const Resultado& r);
+  // After the write-back of a mobile point of sale's row: the sale's
+  // archive and movement, or the cancellation's archive and flags.
+  void Android(const Resultado& r);
+  // The daily check of the half-year's archive database; a failure is
+  // logged and tried again a minute later at the earliest.
+  void VerificaBancoXml();
   void ProcessaLinha(const storage::Consulta& linha);
   // The WHERE clause that names the row in hand in state `estado`.
   std::string CondicaoLinha(const std::string& cod_vnd_nota, const std::string& id,
@@ -70,6 +80,10 @@ class Despachante {
   FluxoVenda& venda_;
   FluxoCancelamento& cancelamento_;
   const Diario& diario_;
+  const std::string& pasta_raiz_;
+  storage::GravaLogFn grava_log_;
+  // The archive check after a failure waits until then.
+  TDateTime proxima_verificacao_xml_;
   // A write-back that has not landed yet; loaded from the journal at the
   // first tick.
   std::optional<Resultado> pendente_;

@@ -34,7 +34,8 @@ json ParaJson(const Resultado& r) {
               {"seq_cxa", r.seq_cxa},
               {"cod_fun", r.cod_fun},
               {"cod_cli", r.cod_cli},
-              {"json_config", r.json_config}};
+              {"json_config", r.json_config},
+              {"xml_fila", r.xml_fila}};
 }
 
 Resultado DeJson(const json& j) {
@@ -59,6 +60,7 @@ Resultado DeJson(const json& j) {
   r.cod_fun = j.at("cod_fun").get<int>();
   r.cod_cli = j.at("cod_cli").get<int>();
   r.json_config = j.at("json_config").get<std::string>();
+  r.xml_fila = j.value("xml_fila", std::string());
   return r;
 }
 

@@ -42,6 +42,8 @@ struct Resultado {
   int cod_fun = 0;
   int cod_cli = 0;
   std::string json_config;
+  // The queued document, when the authorised one could not be had.
+  std::string xml_fila;
 
   bool operator==(const Resultado&) const = default;
 };

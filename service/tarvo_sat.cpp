@@ -66,7 +66,7 @@ TTarvoSat::TTarvoSat(asio::io_context& io, Relogio& relogio, LogServico& log,
       venda_(*this, nfSat_, log_, relogio_, status_, estado_),
       cancelamento_(nfSat_, log_, venda_, estado_),
       despachante_(*this, nfSat_, log_, relogio_, estado_, status_, venda_, cancelamento_,
-                   diario_),
+                   diario_, cfg_.raiz),
       tmInicia_(io, cfg_.tempos.inicio, false, [this] { Protegido([this] { tmIniciaTimer(); }); }),
       tmSat_(io, cfg_.tempos.fila, false, [this] { Protegido([this] { tmSatTimer(); }); }),
       tmStatus_(io, cfg_.tempos.status, true, [this] { Protegido([this] { tmStatusTimer(); }); }) {

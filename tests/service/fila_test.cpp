@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -591,6 +592,127 @@ TEST_F(FilaTest, DiarioDeUmaExecucaoAnteriorEConcluido) {
   EXPECT_EQ(l.at("documento_xml"), r.xml);
   EXPECT_EQ(Linha(6).at("flg_enviada"), "C");
   EXPECT_FALSE(fs::exists(pasta_ / "raiz" / "TarvoSat.pendente.json"));
+}
+
+// A sale of the mobile point of sale: a card in three instalments and cash.
+std::string VendaMovel() {
+  VendaAmostra v;
+  v.pagamentos = {"<MP><cMP>03</cMP><vMP>5.00</vMP></MP>", "<MP><cMP>01</cMP><vMP>5.00</vMP></MP>"};
+  std::string xml = v.Xml();
+  xml.insert(xml.rfind("</infCFe>"), "<infAdic><infCpl>Delivery: 14</infCpl></infAdic>");
+  return xml;
+}
+const char kRegistroMovel[] =
+    R"({"nota":{"cod_cli":12},"itens":[{"cod_prod":1}],"pagto":[{"forma":"03","valor":5,)"
+    R"("tef":1,"band":"D'Or","nsu":"123","autoriza":"456","parcelas":"3","numcartao":"****1234",)"
+    R"("tipocartao":"2","codrede":"005","cnpj":"01425787000104"},{"forma":"01","valor":5}]})";
+
+// The row gets its note number from the series, the store's sale tables and
+// the half-year's archive get the sale; its cancellation archives the
+// cancellation and flags the sale.
+TEST_F(FilaTest, VendaMovelComMovimentoArquivoECancelamento) {
+  fs::create_directories(pasta_ / "raiz");  // as installed: the archive folder goes below it
+  Inicia();
+  Enfileira(0, "V", VendaMovel(),
+            {{"id", std::string("AND-1")}, {"seq_cxa", int64_t{3}},
+             {"json_config", std::string(kRegistroMovel)}, {"cod_fun", int64_t{7}},
+             {"cod_cli", int64_t{99}}});
+  Tick();
+  const auto l = Linha("id = 'AND-1'");
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_vnd_nota"), "3000001");
+  DocumentoGuardado(l, "CFe>");
+  EXPECT_THAT(l.at("documento_xml"), HasSubstr("Cupom: 3000001"));
+
+  auto nota = loja_->Consultar("select * from vnd_nota where cod_vnd_nota = 3000001");
+  ASSERT_FALSE(nota->Eof());
+  EXPECT_EQ(nota->ComoInteiro("cod_func"), 7);
+  EXPECT_EQ(nota->ComoInteiro("cod_cli"), 12);  // from the sale record, not the row
+  EXPECT_DOUBLE_EQ(nota->ComoDouble("vlr_total"), 10);
+  EXPECT_DOUBLE_EQ(nota->ComoDouble("vlr_cartao"), 5);
+  EXPECT_DOUBLE_EQ(nota->ComoDouble("vlr_dinheiro"), 5);
+  EXPECT_EQ(nota->ComoTexto("nf_chave"), l.at("nf_chave"));
+  EXPECT_EQ(nota->ComoInteiro("nf_numero"), 1);
+  EXPECT_EQ(nota->ComoTexto("chk_cupom_excluido"), "F");
+  auto itens = loja_->Consultar("select count(*) as n from vnd_item where cod_vnd_nota = 3000001");
+  EXPECT_EQ(itens->ComoInteiro("n"), 1);
+  auto formas = loja_->Consultar(
+      "select count(*) as n, sum(vlr_total) as t from vnd_nota_forma_pag "
+      "where cod_vnd_nota = 3000001");
+  EXPECT_EQ(formas->ComoInteiro("n"), 2);
+  EXPECT_DOUBLE_EQ(formas->ComoDouble("t"), 10);
+  auto tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000001");
+  ASSERT_FALSE(tef->Eof());
+  EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "D'Or");
+  EXPECT_EQ(tef->ComoTexto("PARCELAS"), "3");
+  EXPECT_DOUBLE_EQ(tef->ComoDouble("VLR_VALOR"), 5);
+
+  // The clock stands in December: the second half's archive.
+  const fs::path arquivo = pasta_ / "raiz" / "BancoDados" / "BancoXML_2026_07.db";
+  ASSERT_TRUE(fs::exists(arquivo));
+  loja_->Executar("ATTACH DATABASE '" + arquivo.generic_string() + "' AS arquivo");
+  auto doc = loja_->Consultar("select * from arquivo.nfe_documento where cod_vnd_nota = 3000001");
+  ASSERT_FALSE(doc->Eof());
+  EXPECT_EQ(doc->ComoTexto("nf_chave"), l.at("nf_chave"));
+  EXPECT_EQ(doc->ComoTexto("flg_enviada"), "C");
+  EXPECT_EQ(doc->ComoTexto("documento_xml"), l.at("documento_xml"));
+
+  Enfileira(3000001, "X", PedidoCancelamento("CFe" + l.at("nf_chave")),
+            {{"id", std::string("AND-1X")}, {"cod_fun", int64_t{8}}});
+  Tick();
+  const auto canc = Linha("id = 'AND-1X'");
+  EXPECT_EQ(canc.at("flg_enviada"), "C");
+  EXPECT_EQ(canc.at("cod_vnd_nota"), "3000001");
+  auto cancelada = loja_->Consultar("select * from arquivo.nfe_cancelada where cod_vnd_nota = 3000001");
+  ASSERT_FALSE(cancelada->Eof());
+  EXPECT_EQ(cancelada->ComoTexto("protocolo_canc"), "TW" + canc.at("nf_chave").substr(31));
+  EXPECT_EQ(cancelada->ComoTexto("nf_chave"), canc.at("nf_chave"));
+  nota = loja_->Consultar("select * from vnd_nota where cod_vnd_nota = 3000001");
+  EXPECT_EQ(nota->ComoTexto("chk_cupom_excluido"), "T");
+  EXPECT_EQ(nota->ComoInteiro("cod_func_cancel"), 8);
+  EXPECT_EQ(Linha("id = 'AND-1'").at("flg_enviada"), "C");
+}
+
+// Two mobile sales queued before they have their number: each is claimed
+// alone, sent once, and gets a number of its own.
+TEST_F(FilaTest, DuasVendasMoveisComOMesmoNumeroProvisorio) {
+  Inicia();
+  for (const char* id : {"AND-A", "AND-B"}) {
+    Enfileira(0, "V", VendaMovel(),
+              {{"id", std::string(id)}, {"seq_cxa", int64_t{3}},
+               {"json_config", std::string(kRegistroMovel)}});
+  }
+  Tick();
+  EXPECT_EQ(Linha("id = 'AND-A'").at("flg_enviada"), "C");
+  EXPECT_EQ(Linha("id = 'AND-B'").at("flg_enviada"), "F");
+  Tick();
+  const auto a = Linha("id = 'AND-A'");
+  const auto b = Linha("id = 'AND-B'");
+  EXPECT_EQ(a.at("cod_vnd_nota"), "3000001");
+  EXPECT_EQ(b.at("cod_vnd_nota"), "3000002");
+  EXPECT_EQ(b.at("flg_enviada"), "C");
+  EXPECT_EQ(a.at("sat_cfe"), "1");
+  EXPECT_EQ(b.at("sat_cfe"), "2");
+  EXPECT_EQ(UltimoCfeDoSat(), 2);
+}
+
+// The archive folder cannot be made: the check is logged, the queue goes
+// on, and the check is tried again (not at every tick).
+TEST_F(FilaTest, ArquivoImpossivelNaoParaAFila) {
+  GravaArquivo(home_ + "raiz", "um arquivo no lugar da pasta");
+  Inicia();
+  Tick();
+  Enfileira(1, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(1).at("flg_enviada"), "C");
+  auto criacoes = [&] {
+    const auto log = Log();
+    return std::count(log.begin(), log.end(), "Criando BancoXml BancoXML_2026_07");
+  };
+  EXPECT_EQ(criacoes(), 1);
+  relogio_.Avancar(61 * 1000);
+  Tick();
+  EXPECT_EQ(criacoes(), 2);
 }
 
 }  // namespace
