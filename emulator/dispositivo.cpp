@@ -102,6 +102,9 @@ std::string Dispositivo::Executa(const Comando& c, const std::function<std::stri
     }
     if (!registrar) return resposta;
     estado_.RegistraSessao(c.sessao, c.nome, resposta);
+    for (const emulator::Falha& f : roteiro_.DisparaTodas(c.nome, TipoFalha::kDemoraDepois)) {
+      dormir_(static_cast<int>(f.numero));
+    }
 
     // The command ran: its answer can still be renumbered, garbled or lost
     // on the way, or be a busy answer while the device finishes it.

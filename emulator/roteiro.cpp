@@ -159,6 +159,10 @@ void Roteiro::Define(std::string_view texto) {
       exige(1, 1);
       f.tipo = TipoFalha::kEstado;
       f.numero = numero(2, 99);
+    } else if (nome == "delay-after") {
+      exige(1, 1);
+      f.tipo = TipoFalha::kDemoraDepois;
+      f.numero = numero(2, 600000);
     } else if (nome == "corrupt-document") {
       exige(0, 0);
       f.tipo = TipoFalha::kDocumentoCorrompido;

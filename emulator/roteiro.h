@@ -39,6 +39,7 @@ enum class TipoFalha {
   kPendentes,            // pending <n>: status with the last n documents not transmitted
   kEstado,               // state <n>: status with ESTADO_OPERACAO n (any number)
   kDocumentoCorrompido,  // corrupt-document: the answer's document arrives unreadable
+  kDemoraDepois,         // delay-after <ms>: run the command, then wait before answering
 };
 
 struct Falha {

@@ -14,9 +14,10 @@ constexpr int kRetornoCancelamento = 7000;
 
 }  // namespace
 
-FluxoCancelamento::FluxoCancelamento(sat::TFiscSAT& nfSat, LogServico& log, FluxoVenda& venda,
+FluxoCancelamento::FluxoCancelamento(sat::TFiscSAT& nfSat, LogServico& log,
+                                     FluxoStatus& status, FluxoVenda& venda,
                                      EstadoServico& estado)
-    : nfSat_(nfSat), log_(log), venda_(venda), estado_(estado) {}
+    : nfSat_(nfSat), log_(log), status_(status), venda_(venda), estado_(estado) {}
 
 bool FluxoCancelamento::EnviarCancelamento(const std::string& Xml) {
   log_.GravaLog("--------------Cancelamento------------ " + estado_.CodVndNotaAtual);
@@ -26,11 +27,19 @@ bool FluxoCancelamento::EnviarCancelamento(const std::string& Xml) {
     const std::string bytes = Utf8ParaAnsi(Xml);
     nfSat_.CFeCanc().SetXMLString(bytes);
     const std::string Chave = nfSat_.CFeCanc().infCFe.chCanc;
+    // The device's numbering before the command, journaled with the row so
+    // that a stop while the device works can be told apart afterwards.
+    estado_.voo_ultimo_cfe = status_.EnviarStatus(false) ? estado_.status.UltimoCupomSat : -1;
+    estado_.desfecho.erro.clear();
+    estado_.SessaoAtual = 0;
+    estado_.voo_armado = true;
     nfSat_.CancelarUltimaVenda(Chave, bytes);
+    estado_.voo_armado = false;
     log_.GravaLog(fmt::format("Sessao:{}", estado_.SessaoAtual));
   } catch (const std::exception& e) {
     log_.GravaLog(std::string("ERRO AO CANCELAR CF-e: ") + e.what());
     estado_.desfecho.erro = e.what();
+    estado_.voo_armado = false;
     // Refused before reaching the device (no key, unreadable request): the
     // answer held is an earlier command's and says nothing of this one.
     if (estado_.SessaoAtual == 0) return false;

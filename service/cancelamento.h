@@ -11,6 +11,7 @@
 #include "sat/fisc_sat.h"
 #include "service/estado.h"
 #include "service/log.h"
+#include "service/status.h"
 #include "service/venda.h"
 
 namespace tarvo::service {
@@ -18,9 +19,9 @@ namespace tarvo::service {
 class FluxoCancelamento {
  public:
   // Every collaborator must outlive the flow; `venda` lends its session
-  // lookup.
-  FluxoCancelamento(sat::TFiscSAT& nfSat, LogServico& log, FluxoVenda& venda,
-                    EstadoServico& estado);
+  // lookup, `status` the device's numbering before the command.
+  FluxoCancelamento(sat::TFiscSAT& nfSat, LogServico& log, FluxoStatus& status,
+                    FluxoVenda& venda, EstadoServico& estado);
   FluxoCancelamento(const FluxoCancelamento&) = delete;
   FluxoCancelamento& operator=(const FluxoCancelamento&) = delete;
 
@@ -31,6 +32,7 @@ class FluxoCancelamento {
  private:
   sat::TFiscSAT& nfSat_;
   LogServico& log_;
+  FluxoStatus& status_;
   FluxoVenda& venda_;
   EstadoServico& estado_;
 };

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kRetornoCancelamento = 7000;
 constexpr int kModeloCFe = 59;
+constexpr char kInterrompidoSemCupom[] = "Processamento interrompido: cupom não emitido";
 constexpr double kUmMinuto = 1.0 / (24 * 60);
 // The point of sale's resposta column is short: a long error text (a
 // driver's message with its details) must not make the write-back fail.
@@ -149,11 +150,77 @@ void Despachante::Tick() {
   if (fila && !fila->Eof()) ProcessaLinha(*fila);
 }
 
+void Despachante::Recupera(const EmVoo& v) {
+  const std::string nome = v.tipo + ":" + v.cod_vnd_nota;
+  log_.GravaLog(fmt::format("Linha interrompida: {} (sessão {}, último CF-e antes {})", nome,
+                            v.sessao, v.ultimo_cfe));
+  const auto fica = [&](const std::string& motivo) {
+    log_.GravaLog("Linha interrompida " + nome + " fica em 'P': " + motivo);
+    diario_.Apaga();
+  };
+  if (v.ultimo_cfe < 0) return fica("o número do último CF-e antes do envio é desconhecido");
+
+  // The row as it stands, for the mobile point of sale's data.
+  std::unique_ptr<storage::Consulta> linha;
+  try {
+    linha = conexao_.Conexao().Consultar("select * from nfe_sat_documento where " +
+                                         CondicaoLinha(v.cod_vnd_nota, v.id, 'P', true));
+  } catch (const std::exception& e) {
+    // The database is not there yet: the journal is read again next time.
+    log_.GravaLog(e.what());
+    diario_lido_ = false;
+    return;
+  }
+  if (linha->Eof()) return fica("a linha não está mais em 'P'");
+
+  estado_.CodVndNotaAtual = v.cod_vnd_nota;
+  estado_.SessaoAtual = 0;
+  estado_.AguardouProcessamento = false;
+  estado_.desfecho = Desfecho{};
+  estado_.linha = LinhaAtual{v.tipo, v.cod_vnd_nota, v.id, v.nota};
+  if (!status_.EnviarStatus(false)) return fica("o SAT não respondeu à consulta de status");
+  const int atual = estado_.status.UltimoCupomSat;
+  const char Tipo = v.tipo.empty() ? '\0' : v.tipo[0];
+  bool emitido = false;
+  if (atual == v.ultimo_cfe) {
+    estado_.desfecho.erro = kInterrompidoSemCupom;
+  } else if (atual == v.ultimo_cfe + 1) {
+    const int cupom = v.nota != 0 ? v.nota : (EhInteiro(v.cod_vnd_nota) ? std::stoi(v.cod_vnd_nota) : 0);
+    bool de_outra = false;
+    try {
+      de_outra = venda_.AchaCfe(cupom, atual);
+    } catch (const std::exception& e) {
+      log_.GravaLog(e.what());
+      diario_lido_ = false;
+      return;
+    }
+    if (de_outra) return fica(fmt::format("o CF-e {} pertence a outra linha", atual));
+    emitido = true;
+    venda_.BuscaDocumentoEmitido(v.sessao, estado_.status.ChaveUltimoCFe, Tipo == 'X');
+    // Only a cancellation document can be a cancellation's outcome.
+    if (Tipo == 'X' && !estado_.desfecho.documento_no_modelo) {
+      return fica("o último documento do SAT não pôde ser lido como um cancelamento");
+    }
+  } else {
+    return fica(fmt::format("o último CF-e do SAT é {}, antes do envio era {}", atual,
+                            v.ultimo_cfe));
+  }
+  log_.GravaLog(emitido ? "Linha interrompida " + nome + ": o SAT emitiu o documento"
+                        : "Linha interrompida " + nome + ": o SAT não emitiu o documento");
+  Resultado r = ResultadoDaLinha(emitido, Tipo, v.id);
+  r.sessao = v.sessao;
+  CompletaMovel(r, *linha, v.nota);
+  Conclui(r);
+}
+
 bool Despachante::ConcluiPendente() {
   if (!diario_lido_) {
     diario_lido_ = true;
+    std::optional<EmVoo> em_voo;
     try {
-      pendente_ = diario_.Carrega();
+      RegistroDiario registro = diario_.Carrega();
+      pendente_ = std::move(registro.resultado);
+      em_voo = std::move(registro.em_voo);
       if (pendente_) {
         log_.GravaLog("Resultado pendente encontrado: " + pendente_->tipo + ":" +
                       pendente_->cod_vnd_nota);
@@ -161,6 +228,7 @@ bool Despachante::ConcluiPendente() {
     } catch (const std::exception& e) {
       log_.GravaLog(e.what());
     }
+    if (em_voo) Recupera(*em_voo);
   }
   if (!pendente_) return true;
   log_.GravaLog("Gravando resultado pendente: " + pendente_->tipo + ":" +
@@ -252,11 +320,13 @@ void Despachante::ProcessaLinha(const storage::Consulta& linha) {
   estado_.SessaoAtual = 0;
   estado_.AguardouProcessamento = false;
   estado_.desfecho = Desfecho{};
+  estado_.voo_armado = false;
   std::string id;
   try {
     id = linha.ComoTexto("id");
   } catch (const std::exception&) {
   }
+  estado_.linha = LinhaAtual{tipo.substr(0, 1), estado_.CodVndNotaAtual, id, 0};
 
   // Only this row, and only while it still waits: a cancellation queued
   // under its sale's number, or rows of the mobile point of sale that share
@@ -292,6 +362,7 @@ void Despachante::ProcessaLinha(const storage::Consulta& linha) {
         }
         Nota = static_cast<int>(linha.ComoInteiro("COD_VND_NOTA"));
         if (!id.empty()) Nota = ProximaNota(conexao_.Conexao(), campo_inteiro("seq_cxa"));
+        estado_.linha.nota = Nota;
         Ok = venda_.EnviarVenda(Nota, xml, CfeBef);
         break;
       }
@@ -318,23 +389,33 @@ void Despachante::ProcessaLinha(const storage::Consulta& linha) {
   }
 
   Resultado r = ResultadoDaLinha(Ok, Tipo, id);
-  if (!id.empty()) {
-    r.nota = Tipo == 'V' ? Nota : 0;
-    if (r.ok && r.com_documento && r.xml.empty()) {
-      try {
-        r.xml_fila = XmlParaGravar(linha.ComoTexto("DOCUMENTO_XML"));
-      } catch (const std::exception&) {
-      }
-    }
-    r.seq_cxa = campo_inteiro("seq_cxa");
-    r.cod_fun = campo_inteiro("cod_fun");
-    r.cod_cli = campo_inteiro("cod_cli");
+  CompletaMovel(r, linha, Tipo == 'V' ? Nota : 0);
+  Conclui(r);
+}
+
+void Despachante::CompletaMovel(Resultado& r, const storage::Consulta& linha, int nota) const {
+  if (r.id.empty()) return;
+  const auto campo_inteiro = [&](const char* nome) {
     try {
-      r.json_config = linha.ComoTexto("json_config");
+      return static_cast<int>(linha.ComoInteiro(nome));
+    } catch (const std::exception&) {
+      return 0;
+    }
+  };
+  r.nota = nota;
+  if (r.ok && r.com_documento && r.xml.empty()) {
+    try {
+      r.xml_fila = XmlParaGravar(linha.ComoTexto("DOCUMENTO_XML"));
     } catch (const std::exception&) {
     }
   }
-  Conclui(r);
+  r.seq_cxa = campo_inteiro("seq_cxa");
+  r.cod_fun = campo_inteiro("cod_fun");
+  r.cod_cli = campo_inteiro("cod_cli");
+  try {
+    r.json_config = linha.ComoTexto("json_config");
+  } catch (const std::exception&) {
+  }
 }
 
 Resultado Despachante::ResultadoDaLinha(bool Ok, char Tipo, const std::string& id) {

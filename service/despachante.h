@@ -67,6 +67,13 @@ class Despachante {
   // logged and tried again a minute later at the earliest.
   void VerificaBancoXml();
   void ProcessaLinha(const storage::Consulta& linha);
+  // Resolves a row whose device command a stop or crash interrupted, from
+  // the device's numbering: written back as done with the document the
+  // device issued, as failed when it issued none, or left 'P' (logged)
+  // when that cannot be told.
+  void Recupera(const EmVoo& em_voo);
+  // The mobile point of sale's data of `linha` (sent under note `nota`).
+  void CompletaMovel(Resultado& r, const storage::Consulta& linha, int nota) const;
   // The WHERE clause that names the row in hand in state `estado`.
   std::string CondicaoLinha(const std::string& cod_vnd_nota, const std::string& id,
                             char estado, bool com_espaco) const;

@@ -64,28 +64,59 @@ Resultado DeJson(const json& j) {
   return r;
 }
 
+json ParaJson(const EmVoo& v) {
+  return json{{"em_voo",
+               {{"tipo", v.tipo},
+                {"cod_vnd_nota", v.cod_vnd_nota},
+                {"id", v.id},
+                {"nota", v.nota},
+                {"sessao", v.sessao},
+                {"ultimo_cfe", v.ultimo_cfe}}}};
+}
+
+EmVoo EmVooDeJson(const json& j) {
+  EmVoo v;
+  v.tipo = j.at("tipo").get<std::string>();
+  v.cod_vnd_nota = j.at("cod_vnd_nota").get<std::string>();
+  v.id = j.at("id").get<std::string>();
+  v.nota = j.at("nota").get<int>();
+  v.sessao = j.at("sessao").get<int>();
+  v.ultimo_cfe = j.at("ultimo_cfe").get<int>();
+  return v;
+}
+
+void GravaJson(const std::string& arquivo, const json& j) {
+  const std::filesystem::path pasta = Caminho(arquivo).parent_path();
+  if (!pasta.empty()) CriaPasta(TextoCaminho(pasta));
+  // Invalid UTF-8 (bytes a device sent in another code page) is kept as
+  // replacement characters rather than refused.
+  SubstituiArquivo(arquivo, j.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 }  // namespace
 
 Diario::Diario(std::string arquivo) : arquivo_(std::move(arquivo)) {}
 
-std::optional<Resultado> Diario::Carrega() const {
-  if (!ArquivoExiste(arquivo_)) return std::nullopt;
+RegistroDiario Diario::Carrega() const {
+  RegistroDiario registro;
+  if (!ArquivoExiste(arquivo_)) return registro;
   const std::string texto = LeArquivo(arquivo_);
   try {
-    return DeJson(json::parse(texto));
+    const json j = json::parse(texto);
+    if (j.contains("em_voo")) {
+      registro.em_voo = EmVooDeJson(j.at("em_voo"));
+    } else {
+      registro.resultado = DeJson(j);
+    }
+    return registro;
   } catch (const json::exception& e) {
     throw Erro(fmt::format("Diário de gravações ilegível: {}", arquivo_), e.what());
   }
 }
 
-void Diario::Grava(const Resultado& resultado) const {
-  const std::filesystem::path pasta = Caminho(arquivo_).parent_path();
-  if (!pasta.empty()) CriaPasta(TextoCaminho(pasta));
-  // Invalid UTF-8 (bytes a device sent in another code page) is kept as
-  // replacement characters rather than refused.
-  SubstituiArquivo(arquivo_,
-                   ParaJson(resultado).dump(-1, ' ', false, json::error_handler_t::replace));
-}
+void Diario::Grava(const Resultado& resultado) const { GravaJson(arquivo_, ParaJson(resultado)); }
+
+void Diario::Grava(const EmVoo& em_voo) const { GravaJson(arquivo_, ParaJson(em_voo)); }
 
 void Diario::Apaga() const noexcept { ApagaArquivo(arquivo_); }
 

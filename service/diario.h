@@ -1,9 +1,12 @@
-// The journal of write-backs: the outcome of a row the device has answered
-// is written to a small file under the root folder before the row itself is
-// updated, and removed once the row's update has landed. A write-back the
-// store database refused (or a stop or crash in between) is thus finished
-// later, at the next tick or the next start, and no device answer is lost
-// to a database outage.
+// The journal of the row in hand, a small file under the root folder. Just
+// before a command that may issue a document (a sale, a cancellation) it
+// names the row, its session number and the device's last CF-e number, so
+// that a stop or crash while the device works can be resolved at the next
+// start from the device's numbering. Once the device has answered, the
+// row's outcome replaces that record until the row's update has landed, so
+// a write-back the store database refused (or a stop or crash in between)
+// is finished later, at the next tick or the next start, and no device
+// answer is lost to a database outage.
 #ifndef TARVO_SERVICE_DIARIO_H_
 #define TARVO_SERVICE_DIARIO_H_
 
@@ -48,16 +51,36 @@ struct Resultado {
   bool operator==(const Resultado&) const = default;
 };
 
+// A row whose device command was under way.
+struct EmVoo {
+  std::string tipo;
+  std::string cod_vnd_nota;
+  std::string id;
+  int nota = 0;           // the note number the sale was sent under
+  int sessao = 0;         // the command's session number
+  int ultimo_cfe = -1;    // the device's last CF-e number before it; -1 unknown
+
+  bool operator==(const EmVoo&) const = default;
+};
+
+// What the journal holds: nothing, a command under way or an outcome.
+struct RegistroDiario {
+  std::optional<EmVoo> em_voo;
+  std::optional<Resultado> resultado;
+};
+
 class Diario {
  public:
   // `arquivo` is the journal file; its folder is created when needed.
   explicit Diario(std::string arquivo);
 
-  // The pending outcome, if any. Throws tarvo::Erro when the file exists
-  // but cannot be read.
-  std::optional<Resultado> Carrega() const;
+  // What the journal holds. Throws tarvo::Erro when the file exists but
+  // cannot be read.
+  RegistroDiario Carrega() const;
   // Replaces the journal with `resultado` in one step. Throws tarvo::Erro.
   void Grava(const Resultado& resultado) const;
+  // Replaces the journal with `em_voo` in one step. Throws tarvo::Erro.
+  void Grava(const EmVoo& em_voo) const;
   // Empties the journal; never throws.
   void Apaga() const noexcept;
 

@@ -46,6 +46,14 @@ struct Desfecho {
   std::string erro;
 };
 
+// The row in hand, as the dispatcher claimed it.
+struct LinhaAtual {
+  std::string tipo;          // FLG_TIPO's first character
+  std::string cod_vnd_nota;  // as read
+  std::string id;            // mobile point of sale's identifier, or empty
+  int nota = 0;              // the note number a sale is sent under
+};
+
 struct EstadoServico {
   // --- Read at start-up ----------------------------------------------------
   bool StatusPendente = false;
@@ -73,6 +81,12 @@ struct EstadoServico {
   TDateTime DataVerificacaoXml;
   // The outcome of the row in hand; reset before each row.
   Desfecho desfecho;
+  LinhaAtual linha;
+  // Set by a flow just before the command that may issue a document: the
+  // next session number drawn is then journaled with the row and the
+  // device's last CF-e number (`voo_ultimo_cfe`, -1 when unknown).
+  bool voo_armado = false;
+  int voo_ultimo_cfe = -1;
 
   // --- The device's last status --------------------------------------------
   ValoresStatus status;

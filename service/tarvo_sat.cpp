@@ -64,7 +64,7 @@ TTarvoSat::TTarvoSat(asio::io_context& io, Relogio& relogio, LogServico& log,
       diario_(JuntaCaminho(cfg_.raiz, kArquivoDiario)),
       status_(*this, nfSat_, log_, relogio_, estado_),
       venda_(*this, nfSat_, log_, relogio_, status_, estado_),
-      cancelamento_(nfSat_, log_, venda_, estado_),
+      cancelamento_(nfSat_, log_, status_, venda_, estado_),
       despachante_(*this, nfSat_, log_, relogio_, estado_, status_, venda_, cancelamento_,
                    diario_, cfg_.raiz),
       tmInicia_(io, cfg_.tempos.inicio, false, [this] { Protegido([this] { tmIniciaTimer(); }); }),
@@ -307,6 +307,16 @@ void TTarvoSat::nfSatGetsignAC(std::string& chave) {
 
 void TTarvoSat::nfSatGetNumeroSessao(int& numero_sessao) {
   estado_.SessaoAtual = numero_sessao;
+  if (!estado_.voo_armado) return;
+  // The command that may issue the row's document starts now.
+  estado_.voo_armado = false;
+  const LinhaAtual& l = estado_.linha;
+  try {
+    diario_.Grava(EmVoo{l.tipo, l.cod_vnd_nota, l.id, l.nota, numero_sessao,
+                        estado_.voo_ultimo_cfe});
+  } catch (const std::exception& e) {
+    GravaLog(e.what());
+  }
 }
 
 void TTarvoSat::nfSatConsultaStatusOperacional(std::string& retorno) {

@@ -132,7 +132,12 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
     const std::string xml = Substitui(Xml, "Delivery: 14", fmt::format("Cupom: {}", Cupom));
     estado_.SessaoAtual = 0;
     enviando = true;
+    // The command's session number is journaled with the row before the
+    // device gets the sale.
+    estado_.voo_armado = true;
+    estado_.voo_ultimo_cfe = CfeAnterior;
     nfSat_.EnviarDadosVenda(Utf8ParaAnsi(xml));
+    estado_.voo_armado = false;
     sessao_venda = estado_.SessaoAtual;
     GravaCfeAft(Cupom, nfSat_.CFe().ide.nCFe);
     log_.GravaLog(fmt::format("CFe Atual:{}", nfSat_.CFe().ide.nCFe));
@@ -140,6 +145,7 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
   } catch (const std::exception& e) {
     log_.GravaLog(std::string("ERRO AO ENVIAR VENDA: ") + e.what());
     estado_.desfecho.erro = e.what();
+    estado_.voo_armado = false;
     if (enviando) sessao_venda = estado_.SessaoAtual;
   }
 

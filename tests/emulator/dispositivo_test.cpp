@@ -285,6 +285,12 @@ TEST_F(DispositivoTest, RoteiroFalhasDaFila) {
   EXPECT_EQ(depois[21], kZeros44);
   EXPECT_EQ(depois[27], "0");
 
+  // A wait after the command ran: the state already holds the sale.
+  Roteiro("EnviarDadosVenda delay-after 700\n");
+  dormidos_.clear();
+  EXPECT_EQ(Separa(Vende(16), '|')[1], "06000");
+  EXPECT_EQ(dormidos_, std::vector<int>{700});
+
   // "after N" lets N calls pass first.
   Roteiro("ConsultarStatusOperacional busy 2 after 1\n");
   EXPECT_EQ(Status(12)[1], "10000");

@@ -74,7 +74,9 @@ espera "o cancelamento não foi autorizado" 15 estado_e 1 C X
 [ "$(campo 1 nf_chave)" = "$chave" ] || falha "a linha da venda mudou"
 echo "venda e cancelamento autorizados"
 
-# --- Killed between the claim and the write-back ------------------------------
+# --- Killed while the device works -----------------------------------------------
+# Before the device issued the sale: at the next start the row fails, with
+# nothing issued, and queued again it is issued once.
 echo "EnviarDadosVenda delay 3000" > "$dir/roteiro"
 enfileira 2 V "$venda"
 espera "a venda 2 não foi reservada" 15 estado_e 2 P
@@ -83,10 +85,30 @@ mata
 rm -f "$dir/roteiro"
 antes=$(ultimo_cfe)
 inicia
-sleep 2
-estado_e 2 P || falha "a linha interrompida saiu de 'P'"
+espera "a linha interrompida não foi resolvida" 15 estado_e 2 E
+[ "$(campo 2 resposta)" = "Processamento interrompido: cupom não emitido" ] || falha "mensagem da linha interrompida"
 [ "$(ultimo_cfe)" = "$antes" ] || falha "a linha interrompida foi enviada de novo"
-echo "linha interrompida fica em 'P' e não é reenviada (último CF-e $antes)"
+sql "update nfe_sat_documento set flg_enviada = 'F' where cod_vnd_nota = 2"
+espera "a venda 2 reenfileirada não foi autorizada" 15 estado_e 2 C
+[ "$(ultimo_cfe)" = "$((antes + 1))" ] || falha "a venda 2 não foi emitida uma só vez"
+echo "linha interrompida antes da emissão: 'E', e reenfileirada emitida uma vez"
+mata
+
+# After the device issued it, before its answer came: at the next start the
+# row gets the issued document.
+echo "EnviarDadosVenda delay-after 5000" > "$dir/roteiro"
+inicia
+enfileira 4 V "$venda"
+espera "a venda 4 não foi reservada" 15 estado_e 4 P
+sleep 1.5  # the device has issued it and holds its answer back
+mata
+rm -f "$dir/roteiro"
+inicia
+espera "a linha interrompida emitida não foi resolvida" 15 estado_e 4 C
+[ "$(campo 4 sat_cfe)" = "$((antes + 2))" ] || falha "número do CF-e da venda 4"
+campo 4 documento_xml | grep -q "Id=\"CFe$(campo 4 nf_chave)\"" || falha "documento da venda 4"
+[ "$(ultimo_cfe)" = "$((antes + 2))" ] || falha "a venda 4 foi emitida de novo"
+echo "linha interrompida depois da emissão: 'C' com o documento emitido"
 mata
 
 # --- A locked database: the journal outlives a kill ------------------------------
@@ -97,7 +119,9 @@ espera "a venda 3 não foi reservada" 15 estado_e 3 P
 # Another program holds the database while the device works.
 (echo "BEGIN EXCLUSIVE; SELECT 1;"; sleep 30; echo "COMMIT;") | sqlite3 "$dir/loja.db" >/dev/null &
 trava=$!
-espera "o diário não foi gravado" 30 test -f "$dir/raiz/TarvoSat.pendente.json"
+# The journal first names the row in flight, then holds the device's outcome.
+resultado_no_diario() { grep -q '"estado"' "$dir/raiz/TarvoSat.pendente.json" 2>/dev/null; }
+espera "o resultado não foi para o diário" 30 resultado_no_diario
 mata
 kill -KILL "$trava"
 wait "$trava" 2>/dev/null || true

@@ -594,6 +594,67 @@ TEST_F(FilaTest, DiarioDeUmaExecucaoAnteriorEConcluido) {
   EXPECT_FALSE(fs::exists(pasta_ / "raiz" / "TarvoSat.pendente.json"));
 }
 
+// A row left in flight by an earlier run (its command journaled, then the
+// process gone): resolved at the first tick from the device's numbering.
+TEST_F(FilaTest, LinhaInterrompidaResolvidaPelaNumeracao) {
+  const std::string diario = home_ + "raiz/TarvoSat.pendente.json";
+  Inicia();
+  const auto em_p = [&](int cod, const std::string& tipo, const std::string& xml) {
+    Enfileira(cod, tipo, xml);
+    loja_->Executar("update nfe_sat_documento set flg_enviada = 'P' where cod_vnd_nota = " +
+                    std::to_string(cod));
+  };
+  const auto nova_execucao = [&] {
+    servico_.reset();
+    nfSat_.reset();
+    Inicia();
+    Tick();
+  };
+
+  // Issued: the device's last number moved by one; the document is fetched.
+  em_p(5, "V", Venda());
+  nfSat_->EnviarDadosVenda(Venda());
+  const std::string chave = nfSat_->CFe().infCFe.ID;
+  Diario(diario).Grava(EmVoo{"V", "5", "", 5, nfSat_->numeroSessao(), 0});
+  nova_execucao();
+  auto l = Linha(5);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "1");
+  EXPECT_EQ(l.at("nf_chave"), chave);
+  DocumentoGuardado(l, "CFe>");
+  EXPECT_THAT(Log(), Contains("Linha interrompida V:5: o SAT emitiu o documento"));
+  EXPECT_FALSE(fs::exists(diario));
+
+  // Not issued: the number did not move; the point of sale may queue it again.
+  em_p(6, "V", Venda());
+  Diario(diario).Grava(EmVoo{"V", "6", "", 6, 4242, 1});
+  nova_execucao();
+  l = Linha(6);
+  EXPECT_EQ(l.at("flg_enviada"), "E");
+  EXPECT_EQ(l.at("resposta"), "Processamento interrompido: cupom não emitido");
+  EXPECT_EQ(l.at("cod_sessao"), "4242");
+
+  // A cancellation issued while the service was away.
+  em_p(7, "X", PedidoCancelamento("CFe" + chave));
+  nfSat_->CancelarUltimaVenda("CFe" + chave, PedidoCancelamento("CFe" + chave));
+  Diario(diario).Grava(EmVoo{"X", "7", "", 0, nfSat_->numeroSessao(), 1});
+  nova_execucao();
+  l = Linha(7);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  DocumentoGuardado(l, "CFeCanc>");
+
+  // Cannot be told (the number moved by more than one): stays 'P'.
+  em_p(8, "V", Venda());
+  Diario(diario).Grava(EmVoo{"V", "8", "", 8, 4343, 0});
+  nova_execucao();
+  EXPECT_EQ(Linha(8).at("flg_enviada"), "P");
+  EXPECT_THAT(Log(), Contains("Linha interrompida V:8 fica em 'P': o último CF-e do SAT é 2, "
+                              "antes do envio era 0"));
+  EXPECT_FALSE(fs::exists(diario));
+  EXPECT_EQ(UltimoCfeDoSat(), 2);
+}
+
 // A sale of the mobile point of sale: a card in three instalments and cash.
 std::string VendaMovel() {
   VendaAmostra v;
