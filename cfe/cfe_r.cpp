@@ -175,7 +175,10 @@ void TCFeR::LerDet(char aspas) {
   if (inicio == npos) return;
   std::size_t fim_secao = l.PosTag("<total", inicio);
   if (fim_secao == npos) fim_secao = texto.size();
-  cfe_.Det.Reserve(cfe_.Det.Count() + static_cast<int>(std::min<std::size_t>(l.ContaInicios("det"), 100000)));
+  // Room for the items at once; never more than the section could hold
+  // ("<det nItem=" and "</det>" take 17 characters).
+  const std::size_t itens = std::min(l.ContaInicios("det"), (fim_secao - inicio) / 17);
+  cfe_.Det.Reserve(cfe_.Det.Count() + static_cast<int>(itens));
 
   std::size_t cursor = inicio;
   while (true) {

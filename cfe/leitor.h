@@ -154,7 +154,7 @@ class TIndiceTags {
     int id = kNenhum;
     char copia[16] = {};  // the name, when it fits
   };
-  mutable std::vector<Memo> memo_;  // a power of two in size, by the text's
+  mutable std::vector<Memo> memo_;  // sized by the text, a power of two
 
   bool construido_ = false;
   bool grande_ = false;       // too big to index: searched plainly
