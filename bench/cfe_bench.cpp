@@ -1,5 +1,8 @@
 // Reading and writing CF-e documents of 1, 50 and 500 items, in MB/s of
-// document text, with pugixml's parse of the same text as a reference.
+// document text, with pugixml's parse of the same text as a reference; and
+// reading broken documents with thousands of payments or fiscal
+// observations, whose time must grow in proportion to their number (the
+// complexity line of each reports it).
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -119,9 +122,44 @@ void LerPugixml(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
 
+// A one-item coupon with `n` payments, or `n` fiscal observations, as a
+// broken or hostile queued document may carry them.
+std::string ComRepeticoes(int n, bool pagamentos) {
+  TCFe c = Cupom(1);
+  for (int i = 0; i < n; ++i) {
+    if (pagamentos) {
+      TMPCollectionItem& mp = c.Pagto.New();
+      mp.cMP = TfiscCodigoMP::mpDinheiro;
+      mp.vMP = Currency::FromUnidades(10000 + i);
+    } else {
+      c.obsFisco.New() = {"Campo" + std::to_string(i), "Texto da observação"};
+    }
+  }
+  return c.GerarXML(false);
+}
+
+void LerRepetidos(benchmark::State& state, bool pagamentos) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string xml = ComRepeticoes(n, pagamentos);
+  for (auto _ : state) {
+    TCFe c;
+    c.SetXMLString(xml);
+    if ((pagamentos ? c.Pagto.Count() : c.obsFisco.Count()) < n) state.SkipWithError("lista curta");
+    benchmark::DoNotOptimize(c.Pagto.Count());
+  }
+  state.SetComplexityN(n);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+  state.counters["bytes_doc"] = static_cast<double>(xml.size());
+}
+
+void LerPagamentos(benchmark::State& state) { LerRepetidos(state, true); }
+void LerObsFisco(benchmark::State& state) { LerRepetidos(state, false); }
+
 BENCHMARK(Escrever)->Arg(1)->Arg(50)->Arg(500);
 BENCHMARK(Ler)->Arg(1)->Arg(50)->Arg(500);
 BENCHMARK(LerPugixml)->Arg(1)->Arg(50)->Arg(500);
+BENCHMARK(LerPagamentos)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN);
+BENCHMARK(LerObsFisco)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace tarvo::cfe

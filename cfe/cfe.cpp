@@ -76,6 +76,7 @@ void TCFe::Clear() {
 
 void TCFe::ClearSessao() {
   xml_original_.clear();
+  alertas_leitura_.clear();
   NomeArquivo.clear();
   ide.ClearSessao();
   Dest = TDest();

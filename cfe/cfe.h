@@ -61,6 +61,11 @@ class TColecao {
   }
   void Clear() { itens_.clear(); }
   bool empty() const { return itens_.empty(); }
+  // Makes room for `n` items in all, so that appending up to them moves
+  // none.
+  void Reserve(int n) {
+    if (n > 0) itens_.reserve(static_cast<std::size_t>(n));
+  }
 
   auto begin() { return itens_.begin(); }
   auto end() { return itens_.end(); }
@@ -391,11 +396,14 @@ class TCFe {
   void SetXMLString(const std::string& AValue);
   // The XML text last read or generated, as bytes.
   const std::string& XMLOriginal() const { return xml_original_; }
+  // What the last SetXMLString noticed without stopping (an amount outside
+  // the currency range read as 0), in the order found; emptied with
+  // XMLOriginal.
+  const std::vector<std::string>& AlertasLeitura() const { return alertas_leitura_; }
 
-  // Reads the file into the document (lines joined with CR LF, encoding from
-  // a byte-order mark, otherwise as SetXMLString decides) and sets
-  // NomeArquivo; throws tarvo::Erro when the file cannot be read or read as
-  // a CF-e.
+  // Reads the file into the document (the byte string TextoDoArquivo of
+  // cfe/texto_xml.h makes of it) and sets NomeArquivo; throws tarvo::Erro
+  // when the file cannot be read or read as a CF-e.
   bool LoadFromFile(const std::string& AFileName);
   // Writes GetAsXMLString to the file, replacing it (an empty text leaves
   // an existing file untouched), and sets NomeArquivo; throws tarvo::Erro
@@ -410,6 +418,7 @@ class TCFe {
 
  private:
   std::string xml_original_;
+  std::vector<std::string> alertas_leitura_;
 };
 
 // An owning list of documents; New appends a cleared document.

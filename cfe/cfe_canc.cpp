@@ -4,6 +4,7 @@
 
 #include "cfe/cfe_canc_r.h"
 #include "cfe/cfe_canc_w.h"
+#include "cfe/texto_xml.h"
 #include "platform/arquivos.h"
 #include "platform/codepage.h"
 
@@ -27,36 +28,6 @@ void TDataHoraEmissao::SethEmi(TDateTime valor) {
 
 }  // namespace canc
 
-namespace {
-
-// True when the first 50 characters declare the UTF-8 encoding.
-bool DeclaraUtf8(std::string_view texto) {
-  const std::string inicio = MinusculasAscii(texto.substr(0, 50));
-  const size_t pos = inicio.find("encoding");
-  return pos != std::string::npos && inicio.find("utf-8", pos) != std::string::npos;
-}
-
-// Splits text into lines at CR LF, LF or CR and joins them again with CR LF
-// after each line.
-std::string JuntaLinhasCrLf(std::string_view texto) {
-  std::string saida;
-  saida.reserve(texto.size() + 2);
-  size_t i = 0;
-  while (i < texto.size()) {
-    size_t fim = texto.find_first_of("\r\n", i);
-    if (fim == std::string_view::npos) fim = texto.size();
-    saida.append(texto.substr(i, fim - i));
-    saida += "\r\n";
-    if (fim < texto.size() && texto[fim] == '\r' && fim + 1 < texto.size() && texto[fim + 1] == '\n') {
-      ++fim;
-    }
-    i = fim + 1;
-  }
-  return saida;
-}
-
-}  // namespace
-
 TCFeCanc::TCFeCanc() { Clear(); }
 
 void TCFeCanc::Clear() {
@@ -70,6 +41,7 @@ void TCFeCanc::Clear() {
 
 void TCFeCanc::ClearSessao() {
   xml_original_.clear();
+  alertas_leitura_.clear();
   NomeArquivo.clear();
   ide.cNF = 0;
   ide.nCFe = 0;
@@ -102,35 +74,34 @@ std::string TCFeCanc::GetAsXMLString() {
 }
 
 void TCFeCanc::SetXMLString(const std::string& AValue) {
-  // The device answers in UTF-8; text from the queue comes in the ANSI code
-  // page. Decoding UTF-8 as ANSI would garble every accented letter.
-  std::string texto;
-  if (DeclaraUtf8(AValue) && Utf8Valido(AValue)) {
-    texto = AValue;
-  } else {
-    texto = AnsiParaUtf8(AValue);
+  // The text is read in place and kept afterwards: a copy of it when it is
+  // this document's own, which reading clears.
+  if (&AValue == &xml_original_) {
+    const std::string copia = AValue;
+    SetXMLString(copia);
+    return;
   }
+  // The device answers in UTF-8; text from the queue comes in the ANSI code
+  // page. Both are decoded as the sale document decodes them.
   TCFeCancR leitor(*this);
-  leitor.Leitor().SetArquivo(std::move(texto));
-  leitor.LerXml();
+  // Text the reader can take as it is is read in place.
+  if (const auto texto = TextoParaLeituraSemCopia(AValue)) {
+    leitor.Leitor().SetArquivoExterno(*texto);
+  } else {
+    leitor.Leitor().SetArquivo(TextoParaLeitura(AValue));
+  }
+  try {
+    leitor.LerXml();
+  } catch (...) {
+    alertas_leitura_ = leitor.Leitor().Alertas();
+    throw;
+  }
+  alertas_leitura_ = leitor.Leitor().Alertas();
   xml_original_ = AValue;
 }
 
 bool TCFeCanc::LoadFromFile(const std::string& AFileName) {
-  std::string bytes = LeArquivo(AFileName);
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.erase(0, 3);
-  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    const bool little = bytes[0] == '\xFF';
-    std::u16string u16;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const auto a = static_cast<unsigned char>(bytes[i]);
-      const auto b = static_cast<unsigned char>(bytes[i + 1]);
-      u16 += static_cast<char16_t>(little ? (a | (b << 8)) : ((a << 8) | b));
-    }
-    bytes = Utf16ParaUtf8(u16);
-  }
-  SetXMLString(JuntaLinhasCrLf(bytes));
+  SetXMLString(LeArquivoXml(AFileName));
   NomeArquivo = AFileName;
   return true;
 }

@@ -131,10 +131,13 @@ class TCFeCanc {
   void SetXMLString(const std::string& AValue);
   // The XML text last read or generated (bytes as given or generated).
   const std::string& XMLOriginal() const { return xml_original_; }
+  // What the last SetXMLString noticed without stopping (an amount outside
+  // the currency range read as 0); emptied with XMLOriginal.
+  const std::vector<std::string>& AlertasLeitura() const { return alertas_leitura_; }
 
-  // Reads the file (encoding from a byte-order mark, otherwise as
-  // SetXMLString decides; lines joined with CR LF) into the document.
-  // Throws tarvo::Erro when the file cannot be read.
+  // Reads the file (the byte string TextoDoArquivo of cfe/texto_xml.h makes
+  // of it, as for the sale document) into the document and sets
+  // NomeArquivo. Throws tarvo::Erro when the file cannot be read.
   bool LoadFromFile(const std::string& AFileName);
   // Writes GetAsXMLString to the file (replacing it; an empty text leaves an
   // existing file untouched). Throws tarvo::Erro when it cannot be written.
@@ -142,6 +145,7 @@ class TCFeCanc {
 
  private:
   std::string xml_original_;
+  std::vector<std::string> alertas_leitura_;
 };
 
 // An owning list of cancellation documents; New appends a cleared one.

@@ -70,17 +70,18 @@ bool TCFeCancR::LerXml() {
 
   if (!l.rExtrai(1, "dest").empty()) c.Dest.CNPJCPF = l.rCampoCNPJCPF();
 
-  if (!l.rExtrai(1, "total").empty()) c.Total.vCFe = l.rCampo(T::tcDe2, "vCFe").AsCurrency();
+  if (!l.rExtrai(1, "total").empty()) c.Total.vCFe = l.rCampoMoeda(T::tcDe2, "vCFe");
 
   if (!l.rExtrai(1, "infAdic").empty()) {
-    for (int n = 1; !l.rExtrai(2, "obsFisco", "", n).empty(); ++n) {
+    TLeitor::TPercurso observacoes;
+    while (!l.rExtraiProximo(2, "obsFisco", observacoes).empty()) {
       TobsFiscoCollectionItem& obs = c.InfAdic.obsFisco.New();
       obs.xCampo = l.rAtributo("xCampo");
       obs.xTexto = l.rCampo(T::tcStr, "xTexto").AsString();
     }
   }
 
-  l.SetGrupo(l.Arquivo());
+  l.SetGrupoNivel(0);
   c.signature.URI = l.rAtributo("Reference URI=");
   c.signature.DigestValue = l.rCampo(T::tcStr, "DigestValue").AsString();
   c.signature.SignatureValue = l.rCampo(T::tcStr, "SignatureValue").AsString();

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/arquivos.h"
+#include "cfe/texto_xml.h"
 #include "platform/codepage.h"
 #include "platform/erro.h"
 
@@ -52,22 +52,13 @@ int NumeroItem(const std::string& texto) {
   return valor;
 }
 
-// Whether the first 50 characters of `texto`, lower-cased, hold "encoding"
-// and, after it, "utf-8".
-bool DeclaraUtf8(std::string_view texto) {
-  const std::string inicio = MinusculasAscii(texto.substr(0, 50));
-  const std::size_t p = inicio.find("encoding");
-  return p != npos && inicio.find("utf-8", p + 8) != npos;
-}
-
 }  // namespace
 
 TCFeR::TCFeR(TCFe& AOwner) : cfe_(AOwner) {}
 
 bool TCFeR::LerXml() {
-  const std::string& texto = leitor_.Arquivo();
-  const char aspas = texto.find("versao='") != npos ? '\'' : '"';
-  if (texto.find("<nserieSAT>") != npos) cfe_.Clear();
+  const char aspas = AchaTexto(leitor_.Arquivo(), "versao='") != npos ? '\'' : '"';
+  if (leitor_.PosTag("<nserieSAT>") != npos) cfe_.Clear();
 
   LerInfCFe();
   LerIde();
@@ -175,43 +166,46 @@ void TCFeR::LerEntrega() {
 
 void TCFeR::LerDet(char aspas) {
   // The items lie between the first "<det nItem=" and the first "<total".
-  // Each is handed to the reader alone, and the walk moves forward through
-  // the section, so no item is searched or copied more than once.
-  std::string documento = leitor_.Arquivo();
-  const std::string_view texto = documento;
-  const std::size_t inicio = texto.find("<det nItem=");
+  // Each is handed to the reader alone, as a part of the document text, and
+  // the walk moves forward through the section, so no item is searched or
+  // copied more than once.
+  TLeitor& l = leitor_;
+  const std::string_view texto = l.Arquivo();
+  const std::size_t inicio = l.PosTag("<det nItem=");
   if (inicio == npos) return;
-  std::size_t fim_secao = texto.find("<total", inicio);
+  std::size_t fim_secao = l.PosTag("<total", inicio);
   if (fim_secao == npos) fim_secao = texto.size();
-  const std::string_view secao = texto.substr(inicio, fim_secao - inicio);
+  // Room for the items at once; never more than the section could hold
+  // ("<det nItem=" and "</det>" take 17 characters).
+  const std::size_t itens = std::min(l.ContaInicios("det"), (fim_secao - inicio) / 17);
+  cfe_.Det.Reserve(cfe_.Det.Count() + static_cast<int>(itens));
 
-  std::size_t cursor = 0;
+  std::size_t cursor = inicio;
   while (true) {
-    const std::size_t det = secao.find("<det nItem=", cursor);
-    if (det == npos) break;
-    const std::size_t fecha = secao.find("</det>", det);
-    if (fecha == npos) break;
-    const std::string_view atual = secao.substr(det, fecha + 6 - det);
+    const std::size_t det = l.PosTag("<det nItem=", cursor);
+    if (det == npos || det + 11 > fim_secao) break;
+    const std::size_t fecha = l.PosTag("</det>", det);
+    if (fecha == npos || fecha + 6 > fim_secao) break;
+    const std::string_view atual = texto.substr(det, fecha + 6 - det);
     cursor = fecha + 6;
 
-    leitor_.SetArquivo(std::string(atual));
     // The number lies between the quote that follows "nItem=" and the next
     // one; a different quote character leaves it empty.
     std::string numero;
-    const std::size_t q = det + 11;
-    if (q < secao.size() && secao[q] == aspas) {
+    if (det + 11 < fim_secao && texto[det + 11] == aspas) {
       const std::size_t q2 = atual.find(aspas, 12);
       if (q2 != npos) numero = std::string(atual.substr(12, q2 - 12));
     }
+    l.LimitaArquivo(atual);
     LerItem(numero);
+    l.LiberaArquivo();
   }
-  leitor_.SetArquivo(std::move(documento));
 }
 
 void TCFeR::LerItem(const std::string& numero) {
   TLeitor& l = leitor_;
   const int n_item = NumeroItem(numero);
-  const std::string q(1, leitor_.Arquivo()[11]);
+  const std::string q(1, l.Arquivo()[11]);
   l.rExtrai(1, "det nItem=" + q + numero + q, "det");
   TDetCollectionItem& det = cfe_.Det.New();
   det.nItem = n_item;
@@ -226,23 +220,24 @@ void TCFeR::LerItem(const std::string& numero) {
     if (cfe_.infCFe.versao >= kVersao008) prod.CEST = l.rCampo(T::tcStr, "CEST").AsString();
     prod.CFOP = l.rCampo(T::tcEsp, "CFOP").AsString();
     prod.uCom = l.rCampo(T::tcStr, "uCom").AsString();
-    prod.qCom = l.rCampo(T::tcDe4, "qCom").AsCurrency();
+    prod.qCom = l.rCampoMoeda(T::tcDe4, "qCom");
     prod.vUnCom = l.rCampo(T::tcDe10, "vUnCom").AsFloat();
-    prod.vProd = l.rCampo(T::tcDe2, "vProd").AsCurrency();
+    prod.vProd = l.rCampoMoeda(T::tcDe2, "vProd");
     prod.indRegra = Codigo(StrToindRegra, l.rCampo(T::tcStr, "indRegra").AsString());
-    prod.vDesc = l.rCampo(T::tcDe2, "vDesc").AsCurrency();
-    prod.vOutro = l.rCampo(T::tcDe2, "vOutro").AsCurrency();
-    prod.vItem = l.rCampo(T::tcDe2, "vItem").AsCurrency();
-    prod.vRatDesc = l.rCampo(T::tcDe2, "vRatDesc").AsCurrency();
-    prod.vRatAcr = l.rCampo(T::tcDe2, "vRatAcr").AsCurrency();
+    prod.vDesc = l.rCampoMoeda(T::tcDe2, "vDesc");
+    prod.vOutro = l.rCampoMoeda(T::tcDe2, "vOutro");
+    prod.vItem = l.rCampoMoeda(T::tcDe2, "vItem");
+    prod.vRatDesc = l.rCampoMoeda(T::tcDe2, "vRatDesc");
+    prod.vRatAcr = l.rCampoMoeda(T::tcDe2, "vRatAcr");
     prod.EhCombustivel = prod.indRegra == TfiscindRegra::irTruncamento;
-    for (int n = 1; !l.rExtrai(3, "obsFiscoDet", "", n).empty(); ++n) {
+    TLeitor::TPercurso observacoes;
+    while (!l.rExtraiProximo(3, "obsFiscoDet", observacoes).empty()) {
       TobsFiscoDetCollectionItem& obs = prod.obsFiscoDet.New();
       obs.xCampoDet = l.rAtributo("xCampoDet");
       obs.xTextoDet = l.rCampo(T::tcStr, "xTextoDet").AsString();
     }
     // Back to the prod group, which the observations replaced.
-    l.SetGrupo(l.Nivel(2));
+    l.SetGrupoNivel(2);
     prod.cANP = static_cast<int>(l.rCampo(T::tcInt64, "cANP").AsInt64());
   }
 
@@ -251,56 +246,56 @@ void TCFeR::LerItem(const std::string& numero) {
 
 void TCFeR::LerImposto(TImposto& imposto) {
   TLeitor& l = leitor_;
-  imposto.vItem12741 = l.rCampo(T::tcDe2, "vItem12741").AsCurrency();
+  imposto.vItem12741 = l.rCampoMoeda(T::tcDe2, "vItem12741");
 
   if (!l.rExtrai(3, "ICMS").empty()) {
     TICMS& icms = imposto.ICMS;
     icms.orig = Codigo(StrToOrigemMercadoria, l.rCampo(T::tcStr, "Orig").AsString());
     icms.CST = Codigo(StrToCSTIcms, l.rCampo(T::tcStr, "CST").AsString());
     icms.CSOSN = Codigo(StrToCSOSNIcms, std::to_string(l.rCampo(T::tcInt, "CSOSN").AsInt64()));
-    icms.pICMS = l.rCampo(T::tcDe2, "pICMS").AsCurrency();
-    icms.vICMS = l.rCampo(T::tcDe2, "vICMS").AsCurrency();
+    icms.pICMS = l.rCampoMoeda(T::tcDe2, "pICMS");
+    icms.vICMS = l.rCampoMoeda(T::tcDe2, "vICMS");
   }
   if (!l.rExtrai(3, "PIS").empty()) {
     TPIS& pis = imposto.PIS;
     pis.CST = Codigo(StrToCSTPis, l.rCampo(T::tcStr, "CST").AsString());
-    pis.vBC = l.rCampo(T::tcDe2, "vBC").AsCurrency();
-    pis.pPIS = l.rCampo(T::tcDe4, "pPIS").AsCurrency();
-    pis.vPIS = l.rCampo(T::tcDe2, "vPIS").AsCurrency();
-    pis.qBCProd = l.rCampo(T::tcDe4, "qBCProd").AsCurrency();
-    pis.vAliqProd = l.rCampo(T::tcDe4, "vAliqProd").AsCurrency();
+    pis.vBC = l.rCampoMoeda(T::tcDe2, "vBC");
+    pis.pPIS = l.rCampoMoeda(T::tcDe4, "pPIS");
+    pis.vPIS = l.rCampoMoeda(T::tcDe2, "vPIS");
+    pis.qBCProd = l.rCampoMoeda(T::tcDe4, "qBCProd");
+    pis.vAliqProd = l.rCampoMoeda(T::tcDe4, "vAliqProd");
   }
   if (!l.rExtrai(3, "PISST").empty()) {
     TPISST& pisst = imposto.PISST;
-    pisst.vBc = l.rCampo(T::tcDe2, "vBC").AsCurrency();
-    pisst.pPis = l.rCampo(T::tcDe4, "pPIS").AsCurrency();
-    pisst.qBCProd = l.rCampo(T::tcDe4, "qBCProd").AsCurrency();
-    pisst.vAliqProd = l.rCampo(T::tcDe4, "vAliqProd").AsCurrency();
-    pisst.vPIS = l.rCampo(T::tcDe2, "vPIS").AsCurrency();
+    pisst.vBc = l.rCampoMoeda(T::tcDe2, "vBC");
+    pisst.pPis = l.rCampoMoeda(T::tcDe4, "pPIS");
+    pisst.qBCProd = l.rCampoMoeda(T::tcDe4, "qBCProd");
+    pisst.vAliqProd = l.rCampoMoeda(T::tcDe4, "vAliqProd");
+    pisst.vPIS = l.rCampoMoeda(T::tcDe2, "vPIS");
   }
   if (!l.rExtrai(3, "COFINS").empty()) {
     TCOFINS& cofins = imposto.COFINS;
     cofins.CST = Codigo(StrToCSTCofins, l.rCampo(T::tcStr, "CST").AsString());
-    cofins.vBC = l.rCampo(T::tcDe2, "vBC").AsCurrency();
-    cofins.pCOFINS = l.rCampo(T::tcDe4, "pCOFINS").AsCurrency();
-    cofins.qBCProd = l.rCampo(T::tcDe4, "qBCProd").AsCurrency();
-    cofins.vAliqProd = l.rCampo(T::tcDe4, "vAliqProd").AsCurrency();
-    cofins.vCOFINS = l.rCampo(T::tcDe2, "vCOFINS").AsCurrency();
+    cofins.vBC = l.rCampoMoeda(T::tcDe2, "vBC");
+    cofins.pCOFINS = l.rCampoMoeda(T::tcDe4, "pCOFINS");
+    cofins.qBCProd = l.rCampoMoeda(T::tcDe4, "qBCProd");
+    cofins.vAliqProd = l.rCampoMoeda(T::tcDe4, "vAliqProd");
+    cofins.vCOFINS = l.rCampoMoeda(T::tcDe2, "vCOFINS");
   }
   if (!l.rExtrai(3, "COFINSST").empty()) {
     TCOFINSST& cofinsst = imposto.COFINSST;
-    cofinsst.vBC = l.rCampo(T::tcDe2, "vBC").AsCurrency();
-    cofinsst.pCOFINS = l.rCampo(T::tcDe4, "pCOFINS").AsCurrency();
-    cofinsst.qBCProd = l.rCampo(T::tcDe4, "qBCProd").AsCurrency();
-    cofinsst.vAliqProd = l.rCampo(T::tcDe4, "vAliqProd").AsCurrency();
-    cofinsst.vCOFINS = l.rCampo(T::tcDe2, "vCOFINS").AsCurrency();
+    cofinsst.vBC = l.rCampoMoeda(T::tcDe2, "vBC");
+    cofinsst.pCOFINS = l.rCampoMoeda(T::tcDe4, "pCOFINS");
+    cofinsst.qBCProd = l.rCampoMoeda(T::tcDe4, "qBCProd");
+    cofinsst.vAliqProd = l.rCampoMoeda(T::tcDe4, "vAliqProd");
+    cofinsst.vCOFINS = l.rCampoMoeda(T::tcDe2, "vCOFINS");
   }
   if (!l.rExtrai(3, "ISSQN").empty()) {
     TISSQN& issqn = imposto.ISSQN;
-    issqn.vDeducISSQN = l.rCampo(T::tcDe2, "vDeducISSQN").AsCurrency();
-    issqn.vBC = l.rCampo(T::tcDe2, "vBC").AsCurrency();
-    issqn.vAliq = l.rCampo(T::tcDe2, "vAliq").AsCurrency();
-    issqn.vISSQN = l.rCampo(T::tcDe2, "vISSQN").AsCurrency();
+    issqn.vDeducISSQN = l.rCampoMoeda(T::tcDe2, "vDeducISSQN");
+    issqn.vBC = l.rCampoMoeda(T::tcDe2, "vBC");
+    issqn.vAliq = l.rCampoMoeda(T::tcDe2, "vAliq");
+    issqn.vISSQN = l.rCampoMoeda(T::tcDe2, "vISSQN");
     issqn.cMunFG = l.rCampo(T::tcInt, "cMunFG").AsInteger();
     issqn.cListServ = l.rCampo(T::tcStr, "cListServ").AsString();
     issqn.cServTribMun = l.rCampo(T::tcStr, "cServTribMun").AsString();
@@ -314,10 +309,10 @@ void TCFeR::LerTotal() {
   TLeitor& l = leitor_;
   if (l.rExtrai(1, "total").empty()) return;
   TTotal& total = cfe_.Total;
-  total.vCFe = l.rCampo(T::tcDe2, "vCFe").AsCurrency();
-  total.vCFeLei12741 = l.rCampo(T::tcDe2, "vCFeLei12741").AsCurrency();
+  total.vCFe = l.rCampoMoeda(T::tcDe2, "vCFe");
+  total.vCFeLei12741 = l.rCampoMoeda(T::tcDe2, "vCFeLei12741");
   auto le = [&l](Currency& campo, const char* tag) {
-    campo = l.rCampo(T::tcDe2, tag).AsCurrency();
+    campo = l.rCampoMoeda(T::tcDe2, tag);
   };
   if (!l.rExtrai(2, "ICMSTot").empty()) {
     TICMSTot& t = total.ICMSTot;
@@ -348,11 +343,12 @@ void TCFeR::LerTotal() {
 void TCFeR::LerPgto() {
   TLeitor& l = leitor_;
   if (l.rExtrai(1, "pgto").empty()) return;
-  cfe_.Pagto.vTroco = l.rCampo(T::tcDe2, "vTroco").AsCurrency();
-  for (int n = 1; !l.rExtrai(2, "MP", "", n).empty(); ++n) {
+  cfe_.Pagto.vTroco = l.rCampoMoeda(T::tcDe2, "vTroco");
+  TLeitor::TPercurso pagamentos;
+  while (!l.rExtraiProximo(2, "MP", pagamentos).empty()) {
     TMPCollectionItem& mp = cfe_.Pagto.New();
     mp.cMP = Codigo(StrToCodigoMP, l.rCampo(T::tcStr, "cMP").AsString());
-    mp.vMP = l.rCampo(T::tcDe2, "vMP").AsCurrency();
+    mp.vMP = l.rCampoMoeda(T::tcDe2, "vMP");
     mp.cAdmC = l.rCampo(T::tcInt, "cAdmC").AsInteger();
     if (cfe_.infCFe.versao >= kVersao009) mp.cAut = l.rCampo(T::tcStr, "cAut").AsString();
   }
@@ -363,7 +359,8 @@ void TCFeR::LerInfAdic() {
   if (l.rExtrai(1, "infAdic").empty()) return;
   cfe_.InfAdic.infCpl = l.rCampo(T::tcStr, "infCpl").AsString();
   if (cfe_.infCFe.versao > kVersao007) return;
-  for (int n = 1; !l.rExtrai(2, "obsFisco", "", n).empty(); ++n) {
+  TLeitor::TPercurso observacoes;
+  while (!l.rExtraiProximo(2, "obsFisco", observacoes).empty()) {
     TobsFiscoCollectionItem obs;
     obs.xCampo = l.rAtributo("xCampo");
     obs.xTexto = l.rCampo(T::tcStr, "xTexto").AsString();
@@ -375,7 +372,8 @@ void TCFeR::LerInfAdic() {
 void TCFeR::LerObsFiscoDocumento() {
   if (cfe_.infCFe.versao < kVersao008) return;
   TLeitor& l = leitor_;
-  for (int n = 1; !l.rExtrai(1, "obsFisco", "", n).empty(); ++n) {
+  TLeitor::TPercurso observacoes;
+  while (!l.rExtraiProximo(1, "obsFisco", observacoes).empty()) {
     TobsFiscoCollectionItem& obs = cfe_.obsFisco.New();
     obs.xCampo = l.rAtributo("xCampo");
     obs.xTexto = l.rCampo(T::tcStr, "xTexto").AsString();
@@ -384,7 +382,7 @@ void TCFeR::LerObsFiscoDocumento() {
 
 void TCFeR::LerSignature() {
   TLeitor& l = leitor_;
-  l.SetGrupo(l.Arquivo());
+  l.SetGrupoNivel(0);
   TSignature& s = cfe_.signature;
   s.URI = l.rAtributo("Reference URI=");
   s.DigestValue = l.rCampo(T::tcStr, "DigestValue").AsString();
@@ -395,64 +393,32 @@ void TCFeR::LerSignature() {
 // ---- TCFe: reading ----
 
 void TCFe::SetXMLString(const std::string& AValue) {
-  std::string texto;
-  if (DeclaraUtf8(AValue)) {
-    // Bytes that are not UTF-8 in spite of the declaration are read through
-    // the code page.
-    texto = Utf8Valido(AValue) ? AValue : AnsiParaUtf8(AValue);
-    if (texto.starts_with("\xEF\xBB\xBF")) texto.erase(0, 3);
-    if (const std::size_t p = texto.find("<?"); p != npos) {
-      const std::size_t q = texto.find("?>", p + 2);
-      if (q != npos) texto.erase(p, q + 2 - p);
-    }
-  } else {
-    texto = AnsiParaUtf8(AValue);
+  // The text is read in place and kept afterwards: a copy of it when it is
+  // this document's own, which reading clears.
+  if (&AValue == &xml_original_) {
+    const std::string copia = AValue;
+    SetXMLString(copia);
+    return;
   }
   TCFeR leitor(*this);
-  leitor.Leitor().SetArquivo(std::move(texto));
-  leitor.LerXml();
+  // Text the reader can take as it is is read in place.
+  if (const auto texto = TextoParaLeituraSemCopia(AValue)) {
+    leitor.Leitor().SetArquivoExterno(*texto);
+  } else {
+    leitor.Leitor().SetArquivo(TextoParaLeitura(AValue));
+  }
+  try {
+    leitor.LerXml();
+  } catch (...) {
+    alertas_leitura_ = leitor.Leitor().Alertas();
+    throw;
+  }
+  alertas_leitura_ = leitor.Leitor().Alertas();
   xml_original_ = AValue;
 }
 
 bool TCFe::LoadFromFile(const std::string& AFileName) {
-  const std::string bytes = LeArquivo(AFileName);
-  std::string texto;
-  bool unicode = true;
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    texto = bytes.substr(3);
-  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    const bool little = bytes[0] == '\xFF';
-    std::u16string u16;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const auto a = static_cast<unsigned char>(bytes[i]);
-      const auto b = static_cast<unsigned char>(bytes[i + 1]);
-      u16 += static_cast<char16_t>(little ? (a | (b << 8)) : ((a << 8) | b));
-    }
-    texto = Utf16ParaUtf8(u16);
-  } else {
-    texto = bytes;
-    unicode = false;
-  }
-  // Text read through a byte-order mark becomes bytes the declaration
-  // describes: kept as UTF-8 when it says UTF-8, the code page otherwise.
-  if (unicode && !DeclaraUtf8(texto)) texto = Utf8ParaAnsi(texto);
-
-  // Lines joined with CR LF after each one.
-  std::string linhas;
-  linhas.reserve(texto.size() + texto.size() / 16 + 2);
-  std::size_t i = 0;
-  while (i < texto.size()) {
-    const std::size_t quebra = texto.find_first_of("\r\n", i);
-    if (quebra == npos) {
-      linhas.append(texto, i, npos).append("\r\n");
-      break;
-    }
-    linhas.append(texto, i, quebra - i).append("\r\n");
-    i = quebra + ((texto[quebra] == '\r' && quebra + 1 < texto.size() && texto[quebra + 1] == '\n')
-                      ? 2
-                      : 1);
-  }
-  SetXMLString(linhas);
+  SetXMLString(LeArquivoXml(AFileName));
   NomeArquivo = AFileName;
   return true;
 }

@@ -402,47 +402,35 @@ void TCFeW::GerarICMS(const TICMS& icms) {
   };
 
   gerador_.wGrupo("ICMS", "N01");
-  if (cfe_.Emit.cRegTrib == TfiscRegTrib::RTRegimeNormal) {
-    switch (icms.CST) {
-      case TfiscCSTIcms::cst00: case TfiscCSTIcms::cst20: case TfiscCSTIcms::cst90:
-      case TfiscCSTIcms::cst01: case TfiscCSTIcms::cst12: case TfiscCSTIcms::cst13:
-      case TfiscCSTIcms::cst14: case TfiscCSTIcms::cst21: case TfiscCSTIcms::cst72:
-      case TfiscCSTIcms::cst73: case TfiscCSTIcms::cst74:
-        gerador_.wGrupo("ICMS00", "N02");
-        orig();
-        cst();
-        aliquota();
-        gerador_.wGrupo("/ICMS00");
-        break;
-      case TfiscCSTIcms::cst30: case TfiscCSTIcms::cst40: case TfiscCSTIcms::cst41:
-      case TfiscCSTIcms::cst50: case TfiscCSTIcms::cst60: case TfiscCSTIcms::cst61:
-        gerador_.wGrupo("ICMS40", "N03");
-        orig();
-        cst();
-        gerador_.wGrupo("/ICMS40");
-        break;
-      default:
-        break;
-    }
-  } else {
-    switch (icms.CSOSN) {
-      case TfiscCSOSNIcms::csosn102: case TfiscCSOSNIcms::csosn300:
-      case TfiscCSOSNIcms::csosn400: case TfiscCSOSNIcms::csosn500:
-        gerador_.wGrupo("ICMSSN102", "N04");
-        orig();
-        csosn();
-        gerador_.wGrupo("/ICMSSN102");
-        break;
-      case TfiscCSOSNIcms::csosn900:
-        gerador_.wGrupo("ICMSSN900", "N05");
-        orig();
-        csosn();
-        aliquota();
-        gerador_.wGrupo("/ICMSSN900");
-        break;
-      default:
-        break;
-    }
+  switch (GrupoICMS(cfe_.Emit.cRegTrib, icms)) {
+    case TGrupoICMS::kICMS00:
+      gerador_.wGrupo("ICMS00", "N02");
+      orig();
+      cst();
+      aliquota();
+      gerador_.wGrupo("/ICMS00");
+      break;
+    case TGrupoICMS::kICMS40:
+      gerador_.wGrupo("ICMS40", "N03");
+      orig();
+      cst();
+      gerador_.wGrupo("/ICMS40");
+      break;
+    case TGrupoICMS::kICMSSN102:
+      gerador_.wGrupo("ICMSSN102", "N04");
+      orig();
+      csosn();
+      gerador_.wGrupo("/ICMSSN102");
+      break;
+    case TGrupoICMS::kICMSSN900:
+      gerador_.wGrupo("ICMSSN900", "N05");
+      orig();
+      csosn();
+      aliquota();
+      gerador_.wGrupo("/ICMSSN900");
+      break;
+    case TGrupoICMS::kNenhum:
+      break;
   }
   gerador_.wGrupo("/ICMS");
 }
@@ -624,11 +612,39 @@ void TCFeW::GerarCOFINSST(const TCOFINSST& st) {
   gerador_.wGrupo("/COFINSST");
 }
 
-void TCFeW::GerarISSQN(const TISSQN& iss) {
-  if (!Positivo(iss.vDeducISSQN) && !Positivo(iss.vBC) && !Positivo(iss.vAliq) &&
-      !Positivo(iss.vISSQN)) {
-    return;
+bool TemGrupoISSQN(const TISSQN& iss) {
+  return Positivo(iss.vDeducISSQN) || Positivo(iss.vBC) || Positivo(iss.vAliq) ||
+         Positivo(iss.vISSQN);
+}
+
+TGrupoICMS GrupoICMS(TfiscRegTrib regime, const TICMS& icms) {
+  if (regime == TfiscRegTrib::RTRegimeNormal) {
+    switch (icms.CST) {
+      case TfiscCSTIcms::cst00: case TfiscCSTIcms::cst20: case TfiscCSTIcms::cst90:
+      case TfiscCSTIcms::cst01: case TfiscCSTIcms::cst12: case TfiscCSTIcms::cst13:
+      case TfiscCSTIcms::cst14: case TfiscCSTIcms::cst21: case TfiscCSTIcms::cst72:
+      case TfiscCSTIcms::cst73: case TfiscCSTIcms::cst74:
+        return TGrupoICMS::kICMS00;
+      case TfiscCSTIcms::cst30: case TfiscCSTIcms::cst40: case TfiscCSTIcms::cst41:
+      case TfiscCSTIcms::cst50: case TfiscCSTIcms::cst60: case TfiscCSTIcms::cst61:
+        return TGrupoICMS::kICMS40;
+      default:
+        return TGrupoICMS::kNenhum;
+    }
   }
+  switch (icms.CSOSN) {
+    case TfiscCSOSNIcms::csosn102: case TfiscCSOSNIcms::csosn300:
+    case TfiscCSOSNIcms::csosn400: case TfiscCSOSNIcms::csosn500:
+      return TGrupoICMS::kICMSSN102;
+    case TfiscCSOSNIcms::csosn900:
+      return TGrupoICMS::kICMSSN900;
+    default:
+      return TGrupoICMS::kNenhum;
+  }
+}
+
+void TCFeW::GerarISSQN(const TISSQN& iss) {
+  if (!TemGrupoISSQN(iss)) return;
   const bool completo = !apenas_tags_aplicacao_;
   gerador_.wGrupo("ISSQN", "U01");
   gerador_.wCampo(T::tcDe2, "U02", "vDeducISSQN", 3, 15, 1, ValorMoeda(iss.vDeducISSQN),

@@ -74,6 +74,15 @@ class TCFeW {
   bool apenas_tags_aplicacao_ = false;
 };
 
+// The ICMS group the writer puts an item's ICMS in, by the issuer's tax
+// regime and the item's CST (normal regime) or CSOSN (Simples Nacional);
+// kNenhum leaves the ICMS element empty.
+enum class TGrupoICMS { kNenhum, kICMS00, kICMS40, kICMSSN102, kICMSSN900 };
+TGrupoICMS GrupoICMS(TfiscRegTrib regime, const TICMS& icms);
+
+// Whether the writer writes an ISSQN group: some of its values above 0.
+bool TemGrupoISSQN(const TISSQN& issqn);
+
 // A currency value as a field value (exact, four decimals).
 ValorCampo ValorMoeda(const Currency& valor);
 

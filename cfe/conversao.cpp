@@ -10,6 +10,19 @@ namespace tarvo::cfe {
 
 namespace {
 
+// Equal texts, ASCII letters compared without regard to case.
+bool IguaisSemCaixa(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 template <typename E>
 struct Par {
   std::string_view codigo;
@@ -29,9 +42,13 @@ std::string Codigo(std::span<const Par<E>> tabela, E valor) {
 // first pair's value, with ok false, when none does.
 template <typename E>
 E Valor(std::span<const Par<E>> tabela, bool& ok, std::string_view codigo) {
-  const std::string procurado = MaiusculasAscii(codigo);
   for (auto it = tabela.rbegin(); it != tabela.rend(); ++it) {
-    if (MaiusculasAscii(it->codigo) == procurado) {
+    // Codes of a table mostly differ in their last character.
+    if (it->codigo.size() != codigo.size() ||
+        (!codigo.empty() && (it->codigo.back() | 0x20) != (codigo.back() | 0x20))) {
+      continue;
+    }
+    if (IguaisSemCaixa(it->codigo, codigo)) {
       ok = true;
       return it->valor;
     }

@@ -151,17 +151,49 @@ NumeroDecimal DeReal(double v) {
     return n;
   }
   n.negativo = v < 0;
-  // Fifteen significant digits: what a double holds reliably, so 2.675 is
-  // taken as the decimal the user typed, not as 2.67499999...
-  const std::string e = fmt::format("{:.14e}", std::fabs(v));
+  // The shortest decimal that reads back as the same double: the decimal
+  // the value was read or typed as (2.675, not 2.67499999...), with every
+  // place a big value carries (12345678901234.567).
+  char buffer[40];
+  const auto r = std::to_chars(buffer, buffer + sizeof(buffer), std::fabs(v),
+                               std::chars_format::scientific);
+  const std::string_view e(buffer, static_cast<size_t>(r.ptr - buffer));
   const size_t pos_e = e.find('e');
-  const int expoente = std::stoi(e.substr(pos_e + 1));
-  n.digitos = e.substr(0, 1) + e.substr(2, pos_e - 2);
-  n.escala = 14 - expoente;
+  int expoente = 0;
+  const char* inicio_expoente = e.data() + pos_e + 1;
+  if (*inicio_expoente == '+') ++inicio_expoente;
+  std::from_chars(inicio_expoente, e.data() + e.size(), expoente);
+  n.digitos = std::string(e.substr(0, 1));
+  if (pos_e > 2) n.digitos += e.substr(2, pos_e - 2);
+  n.escala = static_cast<int>(n.digitos.size()) - 1 - expoente;
   if (n.escala < 0) {
     n.digitos.append(static_cast<size_t>(-n.escala), '0');
     n.escala = 0;
   }
+  return n;
+}
+
+// A plain decimal text (sign, digits, "." or "," and digits) exactly as
+// written; nullopt for anything else.
+std::optional<NumeroDecimal> DeTextoDecimal(std::string_view texto) {
+  std::string_view t = Trim(texto);
+  NumeroDecimal n;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    n.negativo = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  bool separador = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      n.digitos += c;
+      if (separador) ++n.escala;
+    } else if ((c == '.' || c == ',') && !separador) {
+      separador = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (n.digitos.empty()) return std::nullopt;
   return n;
 }
 
@@ -186,6 +218,7 @@ std::optional<NumeroDecimal> ParaDecimal(const ValorCampo& valor) {
       if (!std::isfinite(valor.real())) return std::nullopt;
       return DeReal(valor.real());
     case ValorCampo::Tipo::kTexto:
+      if (auto exato = DeTextoDecimal(valor.texto())) return exato;
       if (const auto v = TextoParaReal(valor.texto())) return DeReal(*v);
       return std::nullopt;
   }

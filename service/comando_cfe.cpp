@@ -2,7 +2,8 @@
 // integrators. A sale or a cancellation document is read with the same
 // models the service uses; "show" prints its key fields (or the whole model
 // as JSON), "check" writes it again in the sale-data form and lists the
-// writer's alerts. A file that cannot be read gives one line naming the file
+// writer's alerts, what reading noticed, and every item whose tax group
+// comes out empty. A file that cannot be read gives one line naming the file
 // and the reason, and exit status 2; "check" exits with 1 when there are
 // alerts.
 #include <iostream>
@@ -17,6 +18,8 @@
 #include "cfe/cfe_canc_w.h"
 #include "cfe/cfe_json.h"
 #include "cfe/cfe_w.h"
+#include "cfe/leitor.h"
+#include "cfe/texto_xml.h"
 #include "platform/arquivos.h"
 #include "platform/data_hora.h"
 #include "platform/erro.h"
@@ -33,14 +36,29 @@ struct OpcoesCfe {
   std::string arquivo;
   bool json = false;
   bool xml = false;
+  std::string regime;  // "normal", "simples" or empty: the document's
 };
 
 // A document read from a file: a sale or a cancellation.
 struct Documento {
   bool cancelamento = false;
+  bool informa_regime = false;  // the sale's issuer group carries cRegTrib
   cfe::TCFe venda;
   cfe::TCFeCanc canc;
+
+  const std::vector<std::string>& AlertasLeitura() const {
+    return cancelamento ? canc.AlertasLeitura() : venda.AlertasLeitura();
+  }
 };
+
+// Whether the issuer group of the text carries a tax regime, as the reader
+// finds it.
+bool InformaRegime(const std::string& texto) {
+  cfe::TLeitor leitor;
+  leitor.SetArquivo(cfe::TextoParaLeitura(texto));
+  if (leitor.rExtrai(1, "emit").empty()) return false;
+  return !leitor.rCampo(cfe::TfiscTipoCampo::tcStr, "cRegTrib").AsString().empty();
+}
 
 // The text on one line: line breaks become blanks.
 std::string UmaLinha(std::string texto) {
@@ -57,17 +75,22 @@ std::unique_ptr<Documento> Carrega(const std::string& arquivo) {
   try {
     if (PastaExiste(arquivo)) throw Erro("é uma pasta, não um arquivo");
     if (!ArquivoExiste(arquivo)) throw Erro("arquivo não encontrado");
-    const std::string bytes = LeArquivo(arquivo);
+    // Decoded as the models decode a file (a UTF-16 file has no "<infCFe"
+    // among its bytes).
+    const std::string texto = cfe::LeArquivoXml(arquivo);
     // The readers never fail on missing groups, so a file that holds no CF-e
     // at all would show as an empty document.
-    if (bytes.find("<infCFe") == std::string::npos) {
+    if (texto.find("<infCFe") == std::string::npos) {
       throw Erro("o arquivo não contém um CF-e (elemento infCFe ausente)");
     }
-    doc->cancelamento = bytes.find("<CFeCanc") != std::string::npos;
+    doc->cancelamento = texto.find("<CFeCanc") != std::string::npos;
     if (doc->cancelamento) {
-      doc->canc.LoadFromFile(arquivo);
+      doc->canc.SetXMLString(texto);
+      doc->canc.NomeArquivo = arquivo;
     } else {
-      doc->venda.LoadFromFile(arquivo);
+      doc->venda.SetXMLString(texto);
+      doc->venda.NomeArquivo = arquivo;
+      doc->informa_regime = InformaRegime(texto);
     }
   } catch (const std::exception& e) {
     std::cerr << UmaLinha(fmt::format("tarvosat: {}: {}", arquivo, e.what())) << "\n";
@@ -181,8 +204,16 @@ void MostraCancelamento(const cfe::TCFeCanc& c) {
   std::cout << "Total do CF-e: " << Valor(c.Total.vCFe) << "\n";
 }
 
+// What reading noticed, one line each on the error output.
+void MostraAlertasLeitura(const Documento& doc, const std::string& arquivo) {
+  for (const std::string& alerta : doc.AlertasLeitura()) {
+    std::cerr << UmaLinha(fmt::format("tarvosat: {}: alerta: {}", arquivo, alerta)) << "\n";
+  }
+}
+
 void ExecutaShow(const OpcoesCfe& opcoes) {
   const std::unique_ptr<Documento> doc = Carrega(opcoes.arquivo);
+  MostraAlertasLeitura(*doc, opcoes.arquivo);
   if (opcoes.json) {
     std::cout << (doc->cancelamento ? cfe::CFeCancParaJson(doc->canc) : cfe::CFeParaJson(doc->venda))
               << "\n";
@@ -204,23 +235,66 @@ void CopiaOpcoes(Escritor& escritor, const Modelo& modelo) {
   opcoes.TamanhoIdentacao = modelo.TamanhoIdentacao;
 }
 
+std::string_view NomeRegime(cfe::TfiscRegTrib regime) {
+  return regime == cfe::TfiscRegTrib::RTRegimeNormal ? "normal" : "Simples Nacional";
+}
+
+// One alert for each item whose tax group the writer leaves empty: an ICMS
+// group without a subgroup for the regime's code, or an ISSQN item without
+// ISSQN values.
+std::vector<std::string> AlertasImpostoVazio(const cfe::TCFe& c, bool regime_presumido) {
+  std::vector<std::string> alertas;
+  const std::string sufixo =
+      regime_presumido ? "; o documento não informa o regime: use --regime normal|simples" : "";
+  for (const cfe::TDetCollectionItem& d : c.Det) {
+    const cfe::TImposto& imp = d.Imposto;
+    if (imp.ISSQN.cNatOp > 0) {
+      if (!cfe::TemGrupoISSQN(imp.ISSQN)) {
+        alertas.push_back(fmt::format(
+            "Item {}: grupo de imposto ISSQN vazio (cNatOp {} sem valores de ISSQN)", d.nItem,
+            imp.ISSQN.cNatOp));
+      }
+    } else if (cfe::GrupoICMS(c.Emit.cRegTrib, imp.ICMS) == cfe::TGrupoICMS::kNenhum) {
+      const bool normal = c.Emit.cRegTrib == cfe::TfiscRegTrib::RTRegimeNormal;
+      std::string codigo = normal ? cfe::CSTIcmsToStr(imp.ICMS.CST)
+                                  : cfe::CSOSNIcmsToStr(imp.ICMS.CSOSN);
+      if (codigo.empty()) codigo = "ausente";
+      alertas.push_back(fmt::format("Item {}: grupo de imposto ICMS vazio no regime {} ({} {}){}",
+                                    d.nItem, NomeRegime(c.Emit.cRegTrib),
+                                    normal ? "CST" : "CSOSN", codigo, sufixo));
+    }
+  }
+  return alertas;
+}
+
 void ExecutaCheck(const OpcoesCfe& opcoes) {
   const std::unique_ptr<Documento> doc = Carrega(opcoes.arquivo);
   std::string xml;
-  std::vector<std::string> alertas;
+  std::vector<std::string> alertas = doc->AlertasLeitura();
+  auto junta = [&alertas](const std::vector<std::string>& mais) {
+    alertas.insert(alertas.end(), mais.begin(), mais.end());
+  };
   if (doc->cancelamento) {
     cfe::TCFeCancW escritor(doc->canc);
     CopiaOpcoes(escritor, doc->canc);
     escritor.GerarXml(true);
     xml = escritor.Gerador().ArquivoFormatoXML();
-    alertas = escritor.Gerador().ListaDeAlertas();
+    junta(escritor.Gerador().ListaDeAlertas());
   } else {
-    cfe::TCFeW escritor(doc->venda);
-    CopiaOpcoes(escritor, doc->venda);
-    escritor.Opcoes().AjustarTagNro = doc->venda.AjustarTagNro;
+    // Sale data carries no tax regime, and a fresh model presumes the
+    // Simples Nacional: the regime given wins over the document's.
+    cfe::TCFe& venda = doc->venda;
+    if (!opcoes.regime.empty()) {
+      venda.Emit.cRegTrib = opcoes.regime == "normal" ? cfe::TfiscRegTrib::RTRegimeNormal
+                                                      : cfe::TfiscRegTrib::RTSimplesNacional;
+    }
+    cfe::TCFeW escritor(venda);
+    CopiaOpcoes(escritor, venda);
+    escritor.Opcoes().AjustarTagNro = venda.AjustarTagNro;
     escritor.GerarXml(true);
     xml = escritor.Gerador().ArquivoFormatoXML();
-    alertas = escritor.Gerador().ListaDeAlertas();
+    junta(escritor.Gerador().ListaDeAlertas());
+    junta(AlertasImpostoVazio(venda, opcoes.regime.empty() && !doc->informa_regime));
   }
   if (opcoes.xml) std::cout << xml << "\n";
   if (alertas.empty()) {
@@ -248,10 +322,14 @@ void RegistraComandosCfe(CLI::App& app) {
   auto check_opcoes = std::make_shared<OpcoesCfe>();
   CLI::App* check = cfe->add_subcommand(
       "check",
-      "Gera de novo os dados da venda (ou o pedido de cancelamento) e lista os alertas; "
-      "sai com 1 quando há alertas");
+      "Gera de novo os dados da venda (ou o pedido de cancelamento) e lista os alertas, "
+      "inclusive itens com grupo de imposto vazio; sai com 1 quando há alertas");
   check->add_option("FILE", check_opcoes->arquivo, "Arquivo XML do CF-e")->required();
   check->add_flag("--xml", check_opcoes->xml, "Mostra também o XML gerado");
+  check->add_option("--regime", check_opcoes->regime,
+                    "Regime tributário do emitente (normal ou simples); por padrão o do "
+                    "documento, ou Simples Nacional quando ele não informa")
+      ->check(CLI::IsMember({"normal", "simples"}));
   check->callback([check_opcoes] { ExecutaCheck(*check_opcoes); });
 }
 

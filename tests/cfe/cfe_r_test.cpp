@@ -364,6 +364,51 @@ TEST(CFeRTest, DataInvalidaInterrompeComOsCamposJaLidos) {
   EXPECT_EQ(cfe.XMLOriginal(), "");
 }
 
+// Amounts too big for the currency read as 0, and the read says so.
+TEST(CFeRTest, ValorForaDaFaixaLidoComoZeroComAlerta) {
+  TCFe cfe;
+  cfe.SetXMLString(Documento("versao=\"0.08\"",
+                             Item("1", "<vProd>99999999999999999.99</vProd><vItem>5.00</vItem>") +
+                                 "<total><vCFe>1e20</vCFe></total>"));
+  ASSERT_EQ(cfe.Det.Count(), 1);
+  EXPECT_EQ(cfe.Det[0].Prod.vProd, Currency());
+  EXPECT_EQ(cfe.Det[0].Prod.vItem, M("5"));
+  EXPECT_EQ(cfe.Total.vCFe, Currency());
+  EXPECT_THAT(cfe.AlertasLeitura(),
+              testing::ElementsAre(
+                  "Tag <vProd> com valor fora da faixa de moeda, lido como 0: '99999999999999999.99'",
+                  "Tag <vCFe> com valor fora da faixa de moeda, lido como 0: '1e20'"));
+  // A new read replaces them.
+  cfe.SetXMLString(Documento("versao=\"0.08\"", "<total><vCFe>1</vCFe></total>"));
+  EXPECT_TRUE(cfe.AlertasLeitura().empty());
+}
+
+// Repeated groups are walked in document order, each found once: every
+// payment, observation and item observation of a long list, in order.
+TEST(CFeRTest, GruposRepetidosLidosEmOrdem) {
+  std::string pagamentos;
+  std::string observacoes;
+  std::string do_item;
+  for (int i = 1; i <= 2000; ++i) {
+    pagamentos += "<MP><cMP>01</cMP><vMP>" + std::to_string(i) + ".00</vMP></MP>";
+    observacoes += "<obsFisco xCampo=\"c" + std::to_string(i) + "\"><xTexto>t</xTexto></obsFisco>";
+    do_item += "<obsFiscoDet xCampoDet=\"d" + std::to_string(i) + "\"><xTextoDet>x</xTextoDet></obsFiscoDet>";
+  }
+  TCFe cfe;
+  cfe.SetXMLString(Documento("versao=\"0.08\"", Item("1", "<cProd>1</cProd>" + do_item) +
+                                                    "<total/><pgto>" + pagamentos +
+                                                    "</pgto><infAdic/>" + observacoes));
+  ASSERT_EQ(cfe.Pagto.Count(), 2000);
+  ASSERT_EQ(cfe.obsFisco.Count(), 2000);
+  ASSERT_EQ(cfe.Det.Count(), 1);
+  ASSERT_EQ(cfe.Det[0].Prod.obsFiscoDet.Count(), 2000);
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(cfe.Pagto[i].vMP, Currency::FromUnidades((i + 1) * 10000LL));
+    ASSERT_EQ(cfe.obsFisco[i].xCampo, "c" + std::to_string(i + 1));
+    ASSERT_EQ(cfe.Det[0].Prod.obsFiscoDet[i].xCampoDet, "d" + std::to_string(i + 1));
+  }
+}
+
 TEST(CFeRTest, QuinhentosItensSaoLidosUmAUm) {
   std::string itens;
   for (int i = 1; i <= 500; ++i) itens += Item(std::to_string(i), "<cProd>" + std::to_string(i) + "</cProd>");

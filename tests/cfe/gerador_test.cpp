@@ -54,6 +54,13 @@ TEST(GeradorTest, FormataCadaTipoDeCampo) {
       {"de2 pequeno", T::tcDe2, 3, 15, 1, 0.004, "<x>0.00</x>"},
       {"de2 grande", T::tcDe2, 3, 15, 1, ValorCampo::Decimal(123456789012345, 4),
        "<x>12345678901.23</x>"},
+      {"de2 grande double", T::tcDe2, 3, 15, 1, 12345678901234.567, "<x>12345678901234.57</x>"},
+      // The nearest double to 12345678901234.567 is 12345678901234.56640625.
+      {"de3 grande double", T::tcDe3, 3, 15, 1, 12345678901234.567, "<x>12345678901234.566</x>"},
+      {"de3 grande texto", T::tcDe3, 3, 15, 1, "12345678901234.567", "<x>12345678901234.567</x>"},
+      {"de2 texto longo", T::tcDe2, 3, 30, 1, "-98765432109876543210.125", "<x>-98765432109876543210.13</x>"},
+      {"de2 enorme", T::tcDe2, 3, 30, 1, 1e20, "<x>100000000000000000000.00</x>"},
+      {"de4 minusculo", T::tcDe4, 3, 15, 1, 1.5e-7, "<x>0.0000</x>"},
       {"de2 zero opcional", T::tcDe2, 3, 15, 0, 0.0, ""},
       {"de2 zero obrigatorio", T::tcDe2, 3, 15, 1, ValorCampo::Decimal(0, 4), "<x>0.00</x>"},
       {"de2 de texto com virgula", T::tcDe2, 3, 15, 1, "1,5", "<x>1.50</x>"},

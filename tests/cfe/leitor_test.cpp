@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/data_hora.h"
 #include "platform/erro.h"
@@ -214,6 +216,119 @@ TEST(LeitorTest, Atributos) {
   EXPECT_EQ(l.rAtributo("n"), "1");
   EXPECT_EQ(l.rAtributo("n", "<item n=\"2\""), "2");
   EXPECT_EQ(l.rAtributo(""), "");
+}
+
+// The tag index answers exactly what a plain search of the same part of
+// the text answers, for tag texts of every shape (whole names, names with
+// attributes, name beginnings, end tags) with and without regard to case,
+// on texts made of the characters that matter to it.
+TEST(LeitorTest, IndiceAchaOQueABuscaSimplesAcha) {
+  std::mt19937 gerador(20240510);
+  const std::string letras = "<</>> :aAbB=\"x";
+  auto sorteio = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += letras[gerador() % letras.size()];
+    return s;
+  };
+  auto plana = [](std::string_view texto, std::string_view agulha, std::size_t de,
+                  std::size_t ate, bool sem_caixa) -> std::size_t {
+    for (std::size_t p = de; p + agulha.size() <= ate; ++p) {
+      bool igual = true;
+      for (std::size_t i = 0; i < agulha.size() && igual; ++i) {
+        char a = texto[p + i];
+        char b = agulha[i];
+        if (sem_caixa) {
+          if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+          if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+        }
+        igual = a == b;
+      }
+      if (igual) return p;
+    }
+    return std::string_view::npos;
+  };
+  const std::vector<std::string> agulhas = {"<a>", "</a>", "<A>", "<ab>", "<a ", "<a:", "</a:",
+                                            "<a", "<ab", "</b", "<a x=", "<b>", "<<a>", "<"};
+  for (int caso = 0; caso < 300; ++caso) {
+    const std::string texto = sorteio(1 + gerador() % 200);
+    TIndiceTags indice;
+    indice.Constroi(texto);
+    for (const std::string& agulha : agulhas) {
+      for (int k = 0; k < 4; ++k) {
+        const std::size_t de = gerador() % (texto.size() + 1);
+        const std::size_t ate = de + gerador() % (texto.size() - de + 1);
+        for (const bool sem_caixa : {false, true}) {
+          SCOPED_TRACE(texto + " | " + agulha + " | " + std::to_string(de) + ".." +
+                       std::to_string(ate) + (sem_caixa ? " sem caixa" : ""));
+          ASSERT_EQ(indice.Procura(texto, agulha, de, ate, sem_caixa),
+                    plana(texto, agulha, de, ate, sem_caixa));
+        }
+      }
+    }
+  }
+}
+
+// Walking repeated groups one after the other answers, call after call,
+// what the numbered extraction answers for 1, 2, 3 ..., also on broken
+// texts.
+TEST(LeitorTest, PercursoIgualAoGrupoNumerado) {
+  const std::string textos[] = {
+      "<pgto><MP><v>1</v></MP><MP><v>2</v></MP><x/><MP a=\"1\"><v>3</v></MP></pgto>",
+      "<pgto><MP><v>1</v><MP><v>2</v></MP></MP></MP><MP></pgto>",
+      "<pgto></MP><MP><v>1</v></MP:x><MP:y><v>2</v></MP:y></pgto>",
+      "<pgto><MP><v>1</v></MP></pgto>",
+      "<pgto></pgto>",
+  };
+  for (const std::string& texto : textos) {
+    SCOPED_TRACE(texto);
+    TLeitor numerado;
+    numerado.SetArquivo(texto);
+    TLeitor percorrido;
+    percorrido.SetArquivo(texto);
+    ASSERT_FALSE(numerado.rExtrai(1, "pgto").empty());
+    ASSERT_FALSE(percorrido.rExtrai(1, "pgto").empty());
+    TLeitor::TPercurso percurso;
+    for (int n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      const std::string esperado(numerado.rExtrai(2, "MP", "", n));
+      EXPECT_EQ(percorrido.rExtraiProximo(2, "MP", percurso), esperado);
+      EXPECT_EQ(percorrido.rCampo(T::tcStr, "v").AsString(), numerado.rCampo(T::tcStr, "v").AsString());
+    }
+  }
+}
+
+TEST(LeitorTest, MoedaExataEForaDaFaixa) {
+  struct Caso {
+    std::string texto;
+    int64_t unidades;
+    bool alerta;
+  };
+  const Caso casos[] = {
+      {"1.00005", 10001, false},  // rounded on the decimal text, not on a double
+      {"-2,5", -25000, false},
+      {"1.234,5", 12345000, false},
+      {"922337203685477.5807", 9223372036854775807, false},
+      {"5e2", 5000000, false},
+      {"", 0, false},
+      {"abc", 0, false},
+      {"922337203685477.5808", 0, true},
+      {"99999999999999999999", 0, true},
+      {"-1e300", 0, true},
+      {"1e999", 0, true},
+      {"1e-999", 0, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    TLeitor l = LeitorDoGrupo("<g><vCFe>" + c.texto + "</vCFe></g>");
+    EXPECT_EQ(l.rCampoMoeda(T::tcDe2, "vCFe").Unidades(), c.unidades);
+    if (c.alerta) {
+      ASSERT_EQ(l.Alertas().size(), 1u);
+      EXPECT_EQ(l.Alertas()[0],
+                "Tag <vCFe> com valor fora da faixa de moeda, lido como 0: '" + c.texto + "'");
+    } else {
+      EXPECT_TRUE(l.Alertas().empty());
+    }
+  }
 }
 
 TEST(LeitorTest, PosLast) {

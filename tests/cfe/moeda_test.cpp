@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cfe/gerador.h"
+
 namespace tarvo::cfe {
 namespace {
 
@@ -41,6 +43,18 @@ TEST(CurrencyTest, DoubleEArredondadoEOTextoTemAsCasasPedidas) {
   EXPECT_DOUBLE_EQ(Currency::FromUnidades(95690).ToDouble(), 9.569);
   EXPECT_EQ(Currency::FromUnidades(1) + Currency::FromUnidades(2), Currency::FromUnidades(3));
   EXPECT_LT(Currency::FromUnidades(700), Currency::FromUnidades(800));
+}
+
+// Decimal fields keep every place of a big value: a double is written from
+// the shortest decimal that reads back as it, a text from its own digits.
+// (Also run on Windows, where the writer's own tests are left out.)
+TEST(CurrencyTest, DecimaisGrandesEscritosComTodasAsCasas) {
+  EXPECT_EQ(FormataDecimal(ValorCampo(12345678901234.567), 2), "12345678901234.57");
+  EXPECT_EQ(FormataDecimal(ValorCampo("12345678901234.567"), 3), "12345678901234.567");
+  EXPECT_EQ(FormataDecimal(ValorCampo(2.675), 2), "2.68");
+  EXPECT_EQ(FormataDecimal(ValorCampo(-0.125), 2), "-0.13");
+  EXPECT_EQ(FormataDecimal(ValorCampo(1e20), 2), "100000000000000000000.00");
+  EXPECT_EQ(FormataDecimal(ValorCampo::Decimal(INT64_MAX, 4), 4), "922337203685477.5807");
 }
 
 }  // namespace
