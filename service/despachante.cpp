@@ -456,6 +456,11 @@ Resultado Despachante::ResultadoDaLinha(bool Ok, char Tipo, const std::string& i
   const bool no_modelo =
       d.documento_no_modelo && (Tipo != 'C' || ModeloConfere(chave_modelo, resposta));
   if (no_modelo) {
+    // What the reader could not take as written (an amount out of range).
+    for (const std::string& alerta : cancelamento ? nfSat_.CFeCanc().AlertasLeitura()
+                                                  : nfSat_.CFe().AlertasLeitura()) {
+      log_.GravaLog("Alerta de leitura do CF-e: " + alerta);
+    }
     if (cancelamento) {
       r.numero = nfSat_.CFeCanc().ide.nCFe;
       r.chave = nfSat_.CFeCanc().infCFe.ID;
