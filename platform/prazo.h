@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -27,14 +28,19 @@ int ChamadasAbandonadas();
 
 namespace detalhe_prazo {
 std::atomic<int>& Abandonadas();
+// Runs `chamada` and then `conclusao` on an idle worker thread, starting a
+// new one when none is idle; the worker counts as idle again before
+// `conclusao` runs, so a caller woken by it finds the worker free. Workers
+// never end; see prazo.cpp.
+void NoTrabalhador(std::function<void()> chamada, std::function<void()> conclusao);
 }  // namespace detalhe_prazo
 
-// Runs `chamada` on a new thread and waits for it at most `prazo`, looking
+// Runs `chamada` on a worker thread and waits for it at most `prazo`, looking
 // at `interrompe` (when given; it must outlive the wait only) every 50 ms.
 // Concluida: the value is returned, or the call's exception is rethrown here.
 // PrazoEsgotado or Interrompida: no value; the call goes on by itself and
 // its result, when it comes, is destroyed on its thread. Throws
-// std::system_error when no thread can be started.
+// std::system_error when a needed worker thread cannot be started.
 template <typename T>
 std::pair<FimEspera, std::optional<T>> ExecutaComPrazo(std::function<T()> chamada,
                                                        std::chrono::milliseconds prazo,
@@ -46,28 +52,33 @@ std::pair<FimEspera, std::optional<T>> ExecutaComPrazo(std::function<T()> chamad
     bool abandonada = false;
     std::optional<T> valor;
     std::exception_ptr erro;
+    // Written and read by the worker only.
+    std::optional<T> valor_obtido;
+    std::exception_ptr erro_obtido;
   };
   auto estado = std::make_shared<Estado>();
-  std::thread([estado, chamada = std::move(chamada)] {
-    std::optional<T> valor;
-    std::exception_ptr erro;
-    try {
-      valor.emplace(chamada());
-    } catch (...) {
-      erro = std::current_exception();
-    }
-    std::unique_lock trava(estado->m);
-    if (estado->abandonada) {
-      trava.unlock();
-      valor.reset();
-      --detalhe_prazo::Abandonadas();
-      return;
-    }
-    if (valor) estado->valor.emplace(std::move(*valor));
-    estado->erro = erro;
-    estado->pronta = true;
-    estado->cv.notify_one();
-  }).detach();
+  detalhe_prazo::NoTrabalhador(
+      [estado, chamada = std::move(chamada)] {
+        try {
+          estado->valor_obtido.emplace(chamada());
+        } catch (...) {
+          estado->erro_obtido = std::current_exception();
+        }
+      },
+      [estado] {
+        std::unique_lock trava(estado->m);
+        if (estado->abandonada) {
+          trava.unlock();
+          estado->valor_obtido.reset();
+          --detalhe_prazo::Abandonadas();
+          return;
+        }
+        if (estado->valor_obtido) estado->valor.emplace(std::move(*estado->valor_obtido));
+        estado->valor_obtido.reset();
+        estado->erro = estado->erro_obtido;
+        estado->pronta = true;
+        estado->cv.notify_one();
+      });
 
   constexpr std::chrono::milliseconds kPasso(50);
   const auto limite = std::chrono::steady_clock::now() + prazo;

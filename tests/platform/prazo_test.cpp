@@ -53,6 +53,13 @@ TEST(ExecutaComPrazoTest, DevolveOValorOuOErroDaChamada) {
   EXPECT_THAT([] {
     ExecutaComPrazo<int>([]() -> int { throw std::runtime_error("recusada"); }, 5s, nullptr);
   }, testing::ThrowsMessage<std::runtime_error>("recusada"));
+
+  // Calls in turn reuse one worker thread rather than start and end threads.
+  const auto linha = [] { return std::this_thread::get_id(); };
+  const auto primeira = ExecutaComPrazo<std::thread::id>(linha, 5s, nullptr).second;
+  const auto segunda = ExecutaComPrazo<std::thread::id>(linha, 5s, nullptr).second;
+  EXPECT_NE(primeira, std::this_thread::get_id());
+  EXPECT_EQ(primeira, segunda);
 }
 
 TEST(ExecutaComPrazoTest, DesisteNoPrazoEAChamadaTerminaSozinha) {
