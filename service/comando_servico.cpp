@@ -1,3 +1,4 @@
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -24,23 +25,21 @@ namespace {
 
 constexpr char kNomeServico[] = "TarvoSat";
 
-std::string PastaHome(const std::string& opcao) {
-  if (opcao.empty()) return PastaPrograma();
-  return IncluiSeparador(TextoCaminho(std::filesystem::absolute(Caminho(opcao))));
-}
-
-std::unique_ptr<storage::Banco> BancoDaConfiguracao(const Configuracao& cfg) {
-  return std::make_unique<storage::BancoOdbc>(CadeiaOdbc(cfg), cfg.motor);
-}
-
 // Hosts the one service object on one event loop until the system stops it.
 int Roda(const std::string& home) {
+  // Set by the stop request before it reaches the loop, so that a
+  // connection attempt waiting for the server gives up at once.
+  std::atomic<bool> parando{false};
   asio::io_context io;
   auto trabalho = asio::make_work_guard(io);
   RelogioSistema relogio;
   LogServico log(relogio, home);
   sat::TFiscSAT nfSat(relogio, home);
-  TTarvoSat servico(io, relogio, log, nfSat, BancoDaConfiguracao, home);
+  const auto banco_da_configuracao = [&parando](const Configuracao& cfg) {
+    return std::make_unique<storage::BancoOdbc>(CadeiaOdbc(cfg), cfg.motor,
+                                                storage::OpcoesOdbc{.parar = &parando});
+  };
+  TTarvoSat servico(io, relogio, log, nfSat, banco_da_configuracao, home);
 
   const auto executar = [&] {
     asio::post(io, [&] { servico.ServiceStart(); });
@@ -55,25 +54,13 @@ int Roda(const std::string& home) {
     }
   };
   const auto parar = [&] {
+    parando = true;
     asio::post(io, [&] {
       servico.ServiceStop();
       io.stop();
     });
   };
   return RodaServico(kNomeServico, executar, parar);
-}
-
-// Runs a subcommand's action, turning its failure into an exit status.
-template <typename Acao>
-void Executa(Acao&& acao) {
-  int status = 0;
-  try {
-    status = acao();
-  } catch (const std::exception& e) {
-    std::cerr << "tarvosat: " << e.what() << "\n";
-    status = 1;
-  }
-  if (status != 0) throw CLI::RuntimeError(status);
 }
 
 }  // namespace
@@ -85,7 +72,7 @@ void RegistraComandosServico(CLI::App& app) {
   run->add_option("--home", *home,
                   "Folder standing for the executable's one (TarvoSat.ini and LOG)")
       ->check(CLI::ExistingDirectory);
-  run->callback([home] { Executa([&] { return Roda(PastaHome(*home)); }); });
+  run->callback([home] { ExecutaComando([&] { return Roda(PastaHome(*home)); }); });
 
   auto home_install = std::make_shared<std::string>();
   CLI::App* install =
@@ -93,7 +80,7 @@ void RegistraComandosServico(CLI::App& app) {
   install->add_option("--home", *home_install, "Folder given to run --home")
       ->check(CLI::ExistingDirectory);
   install->callback([home_install] {
-    Executa([&] {
+    ExecutaComando([&] {
       std::string comando = "\"" + ExecutavelAtual() + "\" run";
       if (!home_install->empty()) {
         // Without its trailing separator, which would escape the closing quote.
@@ -109,7 +96,7 @@ void RegistraComandosServico(CLI::App& app) {
   CLI::App* uninstall =
       app.add_subcommand("uninstall", "Removes the Windows service \"TarvoSat\"");
   uninstall->callback([] {
-    Executa([] {
+    ExecutaComando([] {
       RemoveServico(kNomeServico);
       std::cout << "Servico " << kNomeServico << " removido\n";
       return 0;

@@ -11,6 +11,10 @@ namespace tarvo::service {
 
 namespace {
 
+// The SQLite driver's name as unixODBC registers it; a Windows installation
+// names its own ("SQLite3 ODBC Driver") in "Privider".
+constexpr char kDriverSqlite[] = "SQLite3";
+
 struct UsuarioBanco {
   std::string_view banco;  // upper case
   std::string_view usuario;
@@ -56,7 +60,8 @@ void LeTempo(const ArquivoIni& ini, std::string_view chave, int& tempo,
 
 }  // namespace
 
-Configuracao LeConfiguracao(const ArquivoIni* ini, std::string_view home) {
+Configuracao LeConfiguracao(const ArquivoIni* ini, std::string_view home,
+                            const DriverInstalado& instalado) {
   Configuracao cfg;
   cfg.raiz = RaizPadrao(home);
   if (ini != nullptr) {
@@ -85,8 +90,25 @@ Configuracao LeConfiguracao(const ArquivoIni* ini, std::string_view home) {
     LeTempo(*ini, "Status", cfg.tempos.status, cfg.avisos);
   }
   if (cfg.arquivo_sqlite.empty()) cfg.arquivo_sqlite = JuntaCaminho(home, cfg.banco + ".db");
+  cfg.driver = EscolheDriver(cfg.provedor, cfg.motor, instalado, cfg.avisos);
   UserBco(cfg.banco, cfg.usuario, cfg.senha);
   return cfg;
+}
+
+std::string EscolheDriver(std::string_view provedor, storage::Motor motor,
+                          const DriverInstalado& instalado, std::vector<std::string>& avisos) {
+  const std::string nome = Apara(provedor);
+  const bool sqlite = MaiusculasAscii(nome).starts_with("SQLITE");
+  const std::string padrao =
+      motor == storage::Motor::Sqlite ? std::string(kDriverSqlite) : DriverSqlServerPadrao();
+  if (nome.empty() || EhProvedorOleDb(nome)) return padrao;
+  const bool usavel = motor == storage::Motor::Sqlite
+                         ? sqlite
+                         : (!sqlite && instalado && instalado(nome));
+  if (usavel) return nome;
+  avisos.push_back(fmt::format("Driver ODBC desconhecido em [DATABASE] Privider: \"{}\" (usando {})",
+                               nome, padrao));
+  return padrao;
 }
 
 void UserBco(std::string_view bco, std::string& usr, std::string& psw) {
@@ -126,28 +148,29 @@ std::string ValorOdbc(std::string_view valor) {
   return saida + "}";
 }
 
-std::string CadeiaOdbc(const Configuracao& cfg) {
-  const std::string provedor = Apara(cfg.provedor);
-  const bool padrao = provedor.empty() || EhProvedorOleDb(provedor);
+std::string AtributosDriver(std::string_view driver) {
+  if (MaiusculasAscii(driver) == "FREETDS") return "TDS_Version=7.4;ClientCharset=UTF-8;";
+  return {};
+}
+
+std::string CadeiaOdbc(const Configuracao& cfg, bool cria_sqlite) {
   if (cfg.motor == storage::Motor::Sqlite) {
-    // The SQLite driver's name as unixODBC registers it; a Windows
-    // installation names its own ("SQLite3 ODBC Driver") in "Privider".
-    return "Driver={" + (padrao ? std::string("SQLite3") : provedor) +
-           "};Database=" + ValorOdbc(cfg.arquivo_sqlite) + ";Timeout=5000;";
+    const std::string driver = cfg.driver.empty() ? std::string(kDriverSqlite) : cfg.driver;
+    // Without NoCreat the driver makes an empty database of a mistyped name.
+    return "Driver={" + driver + "};Database=" + ValorOdbc(cfg.arquivo_sqlite) +
+           ";Timeout=5000;" + (cria_sqlite ? "" : "NoCreat=1;");
   }
-  const std::string driver = padrao ? DriverSqlServerPadrao() : provedor;
+  const std::string driver = cfg.driver.empty() ? DriverSqlServerPadrao() : cfg.driver;
 
   // "." (alone or before "\instance") is SQL Server's name for this machine.
   std::string servidor = cfg.data_source;
   if (servidor == "." || servidor.starts_with(".\\")) {
     servidor = ServidorLocal() + servidor.substr(1);
   }
-  std::string cadeia = "Driver={" + driver + "};Server=" + ValorOdbc(servidor) +
-                       ";Database=" + ValorOdbc(cfg.banco) + ";UID=" + ValorOdbc(cfg.usuario) +
-                       ";PWD=" + ValorOdbc(cfg.senha) + ";WSID=" + ValorOdbc(cfg.workstation) +
-                       ";";
-  if (padrao) cadeia += AtributosDriverPadrao();
-  return cadeia;
+  return "Driver={" + driver + "};Server=" + ValorOdbc(servidor) +
+         ";Database=" + ValorOdbc(cfg.banco) + ";UID=" + ValorOdbc(cfg.usuario) +
+         ";PWD=" + ValorOdbc(cfg.senha) + ";WSID=" + ValorOdbc(cfg.workstation) + ";" +
+         AtributosDriver(driver);
 }
 
 }  // namespace tarvo::service

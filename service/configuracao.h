@@ -4,6 +4,7 @@
 #ifndef TARVO_SERVICE_CONFIGURACAO_H_
 #define TARVO_SERVICE_CONFIGURACAO_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "service/ini.h"
 #include "storage/banco.h"
+#include "storage/odbc.h"
 
 namespace tarvo::service {
 
@@ -27,7 +29,10 @@ struct Tempos {
 // What one reading of the INI file gives (defaults when it is missing).
 struct Configuracao {
   // DATABASE
-  std::string provedor = "SQLOLEDB.1";  // key "Privider"
+  std::string provedor = "SQLOLEDB.1";  // key "Privider", as written
+  // The ODBC driver chosen from "Privider" (EscolheDriver); empty means the
+  // engine's default.
+  std::string driver;
   std::string data_source = ".\\Tarvo";
   std::string workstation = ".";
   std::string banco = "BancoTarvo";
@@ -46,10 +51,24 @@ struct Configuracao {
   std::vector<std::string> avisos;
 };
 
+// Tells whether an ODBC driver of that name is installed.
+using DriverInstalado = std::function<bool(std::string_view)>;
+
 // Reads the configuration from `ini` (nullptr: the file does not exist).
 // `home` is the program folder, against which a relative SQLite file is
-// resolved and beside which the default root lies. Never throws.
-Configuracao LeConfiguracao(const ArquivoIni* ini, std::string_view home);
+// resolved and beside which the default root lies. `instalado` is asked
+// about a "Privider" value that may name a driver. Never throws.
+Configuracao LeConfiguracao(const ArquivoIni* ini, std::string_view home,
+                            const DriverInstalado& instalado = storage::DriverOdbcInstalado);
+
+// The ODBC driver for `provedor` ("Privider") and `motor`. SQL Server: the
+// named driver when it is installed and is no SQLite driver; the platform's
+// default for the OLE DB providers the service has always named (SQLOLEDB,
+// SQLNCLI*, MSOLEDBSQL*, MSDASQL) and for an empty value. SQLite: a driver
+// whose name begins with "SQLite" as named, otherwise "SQLite3". Any other
+// value falls back to the default with one message in `avisos`.
+std::string EscolheDriver(std::string_view provedor, storage::Motor motor,
+                          const DriverInstalado& instalado, std::vector<std::string>& avisos);
 
 // Applies the fixed user table to the database name `bco` (compared in upper
 // case); `usr` and `psw` change only on a match.
@@ -60,12 +79,16 @@ void UserBco(std::string_view bco, std::string& usr, std::string& psw);
 // Data Source=...;Workstation ID=..." (no trailing semicolon).
 std::string CadeiaConexao(const Configuracao& cfg);
 
-// The ODBC connection string that reaches the same database: SQL Server
-// through the driver named by "Privider" when it names an ODBC driver (and
-// not an OLE DB provider such as SQLOLEDB.1), otherwise the platform's
-// default driver; SQLite through the ODBC driver named by "Privider", or
-// "SQLite3" when it names none, on the configured file.
-std::string CadeiaOdbc(const Configuracao& cfg);
+// The ODBC connection string that reaches the same database through
+// `cfg.driver`: SQL Server with the server, database, login and workstation
+// (plus AtributosDriver); SQLite on the configured file, which the
+// connection never creates unless `cria_sqlite`.
+std::string CadeiaOdbc(const Configuracao& cfg, bool cria_sqlite = false);
+
+// Extra attributes a driver needs, ending with ";" (or empty): FreeTDS gets
+// TDS 7.4, without which it ignores the login timeout against a server that
+// does not answer, and UTF-8 as the client's character set.
+std::string AtributosDriver(std::string_view driver);
 
 // True when `provedor` names an OLE DB provider (SQLOLEDB, SQLNCLI*,
 // MSOLEDBSQL*, MSDASQL) rather than an ODBC driver.
@@ -80,8 +103,6 @@ std::string ValorOdbc(std::string_view valor);
 std::string DriverSqlServerPadrao();
 // The server name for the "Data Source" host "." (the local machine).
 std::string ServidorLocal();
-// Extra attributes the default driver needs, ending with ";" (or empty).
-std::string AtributosDriverPadrao();
 // The default root folder (C:\TarvoNFC on Windows).
 std::string RaizPadrao(std::string_view home);
 // The device library's default path when the INI file names none.

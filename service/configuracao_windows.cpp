@@ -10,8 +10,6 @@ std::string DriverSqlServerPadrao() { return "SQL Server"; }
 // The Windows drivers take "." (shared memory) as the local machine.
 std::string ServidorLocal() { return "."; }
 
-std::string AtributosDriverPadrao() { return {}; }
-
 std::string RaizPadrao(std::string_view home) { return "C:\\TarvoNFC"; }
 
 std::string BibliotecaSatPadrao() { return PastaSistema() + "\\SAT.dll"; }

@@ -46,7 +46,8 @@ ArquivoIni ArquivoIni::DoTexto(std::string_view bytes) {
     const size_t igual = linha.find('=');
     if (secao == nullptr || igual == std::string_view::npos) continue;
     std::string_view valor = Apara(linha.substr(igual + 1));
-    if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"') {
+    if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') &&
+        valor.back() == valor.front()) {
       valor = valor.substr(1, valor.size() - 2);
     }
     secao->try_emplace(Chave(linha.substr(0, igual)), valor);

@@ -1,8 +1,8 @@
 // A read-only INI file read the Windows way on every platform: section and
 // key names compare without regard to case, the first section of a name and
 // the first of a repeated key win, a value is the rest of its line after "="
-// with surrounding blanks trimmed (and one pair of enclosing double quotes
-// removed), lines starting with ";" are comments. Immutable after
+// with surrounding blanks trimmed (and one pair of enclosing quotes, double
+// or single, removed), lines starting with ";" are comments. Immutable after
 // construction; safe to read from any thread.
 #ifndef TARVO_SERVICE_INI_H_
 #define TARVO_SERVICE_INI_H_

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   tarvo::service::RegistraComandosServico(app);
   tarvo::service::RegistraComandosCfe(app);
   tarvo::service::RegistraComandosSat(app);
+  tarvo::service::RegistraComandosBanco(app);
   try {
     CLI11_PARSE(app, argc, argv);
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "platform/arquivos.h"
 #include "platform/codepage.h"
 #include "platform/erro.h"
+#include "storage/dialeto.h"
 #include "storage/estrutura.h"
 
 namespace tarvo::service {
@@ -250,7 +251,12 @@ bool TTarvoSat::ConectaBanco() {
     if (!banco_) throw Erro(kSemConexao);
     banco_->Fechar();
     banco_->Abrir();
+    for (const std::string& sql : storage::ComandosDeSessao(banco_->motor())) {
+      banco_->Executar(sql);
+    }
   } catch (const std::exception& e) {
+    // Also a connection that opened but refused its session settings.
+    if (banco_) banco_->Fechar();
     GravaLog(e.what());
     try {
       CarregaConfiguracao();

@@ -69,8 +69,9 @@ class TTarvoSat final : public ConexaoLoja {
   // Reads the INI file, chooses the user, logs the connection's target and
   // replaces the connection (closed) with one for the new configuration.
   void CarregaConfiguracao();
-  // (Re)opens the connection; on failure logs the error and reloads the
-  // configuration. True when the connection is open afterwards.
+  // (Re)opens the connection and prepares its session (day-first dates on
+  // SQL Server); on failure logs the error and reloads the configuration.
+  // True when the connection is open afterwards.
   bool ConectaBanco() override;
   // Creates the CF-e folder (one level) and hands it to the device.
   void ConfiguraPasta();

@@ -150,6 +150,11 @@ std::string SemColchetes(std::string_view texto) {
 
 }  // namespace
 
+std::vector<std::string> ComandosDeSessao(Motor motor) {
+  if (motor == Motor::Sqlite) return {};
+  return {"SET DATEFORMAT dmy"};
+}
+
 std::string SqlFilaPendente(Motor motor) {
   if (motor == Motor::Sqlite) {
     return "select * from nfe_sat_documento where flg_enviada = 'F' limit 1";

@@ -18,6 +18,13 @@
 
 namespace tarvo::storage {
 
+// The statements that prepare every new connection, run right after it
+// opens. SQL Server reads a date literal by the login's language unless told
+// otherwise, and the service writes its dates day first ('dd/mm/yyyy'), so
+// the session is set to day-month-year; SQLite keeps dates as the text
+// written and needs nothing.
+std::vector<std::string> ComandosDeSessao(Motor motor);
+
 // The work-queue query: at most one row still waiting ('F').
 std::string SqlFilaPendente(Motor motor);
 

@@ -16,6 +16,19 @@ inline constexpr char kErroSemRegistroAtual[] = "Não há registro atual";
 inline constexpr char kErroSemConexao[] = "Conexão com o banco de dados fechada";
 inline constexpr char kErroOdbc[] = "Erro de acesso ao banco de dados";
 inline constexpr char kErroLinhaNaoEncontrada[] = "Registro não encontrado para atualização";
+// Opening a connection: the server gave no answer within the login timeout
+// ("{}" is the timeout in seconds), the service is stopping, or earlier
+// attempts that gave no answer still hold their driver calls.
+inline constexpr char kErroTempoConexao[] =
+    "Tempo esgotado ao conectar com o banco de dados ({} s)";
+inline constexpr char kErroConexaoInterrompida[] =
+    "Conexão com o banco de dados interrompida: o serviço está parando";
+inline constexpr char kErroConexoesPendentes[] =
+    "Tentativas anteriores de conexão com o banco de dados ainda sem resposta";
+// The SQLite store file could not be opened, or holds no table ("{}" is its
+// path); the service's connection never creates it.
+inline constexpr char kErroArquivoBanco[] = "Banco de dados inexistente ou inacessível: {}";
+inline constexpr char kErroBancoVazio[] = "Banco de dados sem tabelas: {}";
 
 // The archive database of the half-year: "{}" is the server's message,
 // after one carriage return.

@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "platform/codepage.h"
+#include "platform/prazo.h"
 #include "storage/dialeto.h"
 #include "storage/valor.h"
 
@@ -56,6 +57,12 @@ SQLRETURN DescribeCol(SQLHSTMT st, SQLUSMALLINT col, CharOdbc* nome, SQLSMALLINT
   SQLSMALLINT decimais = 0, nulo = 0;
   return SQLDescribeColW(st, col, nome, tam, len, tipo, &tamanho, &decimais, &nulo);
 }
+SQLRETURN Drivers(SQLHENV env, SQLUSMALLINT direcao, CharOdbc* nome, SQLSMALLINT tam,
+                  SQLSMALLINT* len) {
+  CharOdbc atributos[2];
+  SQLSMALLINT len_atributos = 0;
+  return SQLDriversW(env, direcao, nome, tam, len, atributos, 2, &len_atributos);
+}
 #else
 using CharOdbc = SQLCHAR;
 constexpr SQLSMALLINT kCTexto = SQL_C_CHAR;
@@ -83,6 +90,12 @@ SQLRETURN DescribeCol(SQLHSTMT st, SQLUSMALLINT col, CharOdbc* nome, SQLSMALLINT
   SQLULEN tamanho = 0;
   SQLSMALLINT decimais = 0, nulo = 0;
   return SQLDescribeCol(st, col, nome, tam, len, tipo, &tamanho, &decimais, &nulo);
+}
+SQLRETURN Drivers(SQLHENV env, SQLUSMALLINT direcao, CharOdbc* nome, SQLSMALLINT tam,
+                  SQLSMALLINT* len) {
+  CharOdbc atributos[2];
+  SQLSMALLINT len_atributos = 0;
+  return SQLDrivers(env, direcao, nome, tam, len, atributos, 2, &len_atributos);
 }
 #endif
 
@@ -133,9 +146,11 @@ std::string MensagemDoServidor(std::string texto, Motor motor) {
 
 // Gathers every diagnostic record of the handle. what() is the message of
 // the first record that is not a warning (SQLSTATE class 01); detalhe() lists
-// every record with its SQLSTATE and native code.
-ErroBanco ErroDe(SQLSMALLINT tipo, SQLHANDLE h, Motor motor) {
-  std::string principal, aviso, detalhe;
+// every record with its SQLSTATE and native code. `sqlstate_escolhido`, when
+// given, receives the SQLSTATE of the record chosen for what().
+ErroBanco ErroDe(SQLSMALLINT tipo, SQLHANDLE h, Motor motor,
+                 std::string* sqlstate_escolhido = nullptr) {
+  std::string principal, aviso, detalhe, estado_principal, estado_aviso;
   for (SQLSMALLINT i = 1;; ++i) {
     CharOdbc estado[6] = {};
     SQLINTEGER nativo = 0;
@@ -155,18 +170,40 @@ ErroBanco ErroDe(SQLSMALLINT tipo, SQLHANDLE h, Motor motor) {
     if (!detalhe.empty()) detalhe += "; ";
     detalhe += fmt::format("SQLSTATE {} nativo {}: {}", sqlstate, nativo, texto);
     if (sqlstate.rfind("01", 0) == 0) {
-      if (aviso.empty()) aviso = texto;
+      if (aviso.empty()) {
+        aviso = texto;
+        estado_aviso = sqlstate;
+      }
     } else if (principal.empty()) {
       principal = texto;
+      estado_principal = sqlstate;
     }
   }
-  if (principal.empty()) principal = aviso;
+  if (principal.empty()) {
+    principal = aviso;
+    estado_principal = estado_aviso;
+  }
   if (principal.empty()) principal = kErroOdbc;
+  if (sqlstate_escolhido != nullptr) *sqlstate_escolhido = estado_principal;
   return ErroBanco(principal, detalhe);
 }
 
 void Verifica(SQLRETURN r, const Handle& h, Motor motor) {
   if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) throw ErroDe(h.tipo(), h.get(), motor);
+}
+
+// A statement of the connection `dbc` that gives up after `timeout_segundos`
+// (0: no limit).
+Handle NovoComando(const Handle& dbc, Motor motor, int timeout_segundos) {
+  Handle st(SQL_HANDLE_STMT);
+  Verifica(SQLAllocHandle(SQL_HANDLE_STMT, dbc.get(), st.endereco()), dbc, motor);
+  if (timeout_segundos > 0) {
+    // Drivers that cannot time a statement out refuse the option; the
+    // statement then runs without it.
+    SQLSetStmtAttr(st.get(), SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(timeout_segundos)), 0);
+  }
+  return st;
 }
 
 // Runs the statement and consumes every result of the batch, so that an
@@ -388,13 +425,121 @@ std::string NomeAnexado(const std::string& sql) {
 }  // namespace
 
 struct BancoOdbc::Conexao {
+  explicit Conexao(Handle ambiente) : env(std::move(ambiente)) {}
+  Conexao(const Conexao&) = delete;
+  ~Conexao() {
+    if (conectado) SQLDisconnect(dbc.get());
+  }
+
   Handle env{SQL_HANDLE_ENV};
-  Handle dbc{SQL_HANDLE_DBC};
+  Handle dbc{SQL_HANDLE_DBC};  // freed before env
   bool conectado = false;
 };
 
-BancoOdbc::BancoOdbc(std::string cadeia_conexao, Motor motor)
-    : cadeia_conexao_(std::move(cadeia_conexao)), motor_(motor) {}
+namespace {
+
+Handle NovoAmbiente(Motor motor) {
+  Handle env(SQL_HANDLE_ENV);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env.endereco()))) {
+    throw ErroBanco(kErroOdbc, "SQLAllocHandle(SQL_HANDLE_ENV)");
+  }
+  Verifica(SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION,
+                         reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_OV_ODBC3)), 0),
+           env, motor);
+  return env;
+}
+
+// The value of one attribute of an ODBC connection string (braces removed,
+// "}}" read as "}"); empty when it is not there.
+std::string AtributoDaCadeia(std::string_view cadeia, std::string_view nome) {
+  size_t i = 0;
+  while (i < cadeia.size()) {
+    const size_t igual = cadeia.find('=', i);
+    if (igual == std::string_view::npos) break;
+    std::string chave(cadeia.substr(i, igual - i));
+    while (!chave.empty() && chave.front() == ' ') chave.erase(0, 1);
+    std::string valor;
+    i = igual + 1;
+    if (i < cadeia.size() && cadeia[i] == '{') {
+      for (++i; i < cadeia.size(); ++i) {
+        if (cadeia[i] == '}') {
+          if (i + 1 < cadeia.size() && cadeia[i + 1] == '}') {
+            valor += '}';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        valor += cadeia[i];
+      }
+      const size_t fim = cadeia.find(';', i);
+      i = fim == std::string_view::npos ? cadeia.size() : fim + 1;
+    } else {
+      const size_t fim = cadeia.find(';', i);
+      valor = std::string(cadeia.substr(i, fim == std::string_view::npos ? fim : fim - i));
+      i = fim == std::string_view::npos ? cadeia.size() : fim + 1;
+    }
+    if (MinusculasAscii(chave) == MinusculasAscii(nome)) return valor;
+  }
+  return {};
+}
+
+}  // namespace
+
+// Runs on a thread of its own (ExecutaComPrazo), so it owns everything it
+// uses.
+std::unique_ptr<BancoOdbc::Conexao> BancoOdbc::Conecta(const std::string& cadeia_conexao,
+                                                       Motor motor, int tempo_login) {
+  auto c = std::make_unique<Conexao>(NovoAmbiente(motor));
+  Verifica(SQLAllocHandle(SQL_HANDLE_DBC, c->env.get(), c->dbc.endereco()), c->env, motor);
+  // Drivers without a login timeout refuse it; the wait in Abrir bounds
+  // them anyway.
+  SQLSetConnectAttr(c->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(tempo_login)), 0);
+  std::vector<CharOdbc> cadeia = ParaOdbc(cadeia_conexao);
+  const SQLRETURN r = DriverConnect(c->dbc.get(), cadeia.data());
+  if (!SQL_SUCCEEDED(r)) {
+    std::string sqlstate;
+    ErroBanco erro = ErroDe(SQL_HANDLE_DBC, c->dbc.get(), motor, &sqlstate);
+    // The SQLite driver says only "connect failed" for a file it may not
+    // create or cannot open; the driver manager's own errors (IM...) are
+    // passed on as they are.
+    if (motor == Motor::Sqlite && sqlstate.rfind("IM", 0) != 0) {
+      throw ErroBanco(fmt::format(kErroArquivoBanco, AtributoDaCadeia(cadeia_conexao, "Database")),
+                      std::string(erro.what()) + "; " + erro.detalhe());
+    }
+    throw erro;
+  }
+  c->conectado = true;
+  if (motor == Motor::Sqlite && AtributoDaCadeia(cadeia_conexao, "NoCreat") == "1") {
+    VerificaArquivoSqlite(*c, AtributoDaCadeia(cadeia_conexao, "Database"));
+  }
+  return c;
+}
+
+// SQLite opens any file lazily: a file that is no database fails only at
+// the first statement, and one that an earlier creating open left empty has
+// no table. A connection that may not create its database counts both as
+// the database missing.
+void BancoOdbc::VerificaArquivoSqlite(Conexao& c, const std::string& arquivo) {
+  SQLBIGINT tabelas = 0;
+  try {
+    Handle st = NovoComando(c.dbc, Motor::Sqlite, 0);
+    std::vector<CharOdbc> sql = ParaOdbc("select count(*) from sqlite_master");
+    Verifica(ExecDirect(st.get(), sql.data()), st, Motor::Sqlite);
+    Verifica(SQLFetch(st.get()), st, Motor::Sqlite);
+    SQLLEN ind = 0;
+    Verifica(SQLGetData(st.get(), 1, SQL_C_SBIGINT, &tabelas, 0, &ind), st, Motor::Sqlite);
+  } catch (const ErroBanco& e) {
+    throw ErroBanco(fmt::format(kErroArquivoBanco, arquivo),
+                    std::string(e.what()) + "; " + e.detalhe());
+  }
+  if (tabelas == 0) throw ErroBanco(fmt::format(kErroBancoVazio, arquivo));
+}
+
+BancoOdbc::BancoOdbc(std::string cadeia_conexao, Motor motor, OpcoesOdbc opcoes)
+    : cadeia_conexao_(std::move(cadeia_conexao)), motor_(motor), opcoes_(opcoes) {}
 
 BancoOdbc::~BancoOdbc() { Fechar(); }
 BancoOdbc::BancoOdbc(BancoOdbc&&) noexcept = default;
@@ -403,6 +548,7 @@ BancoOdbc& BancoOdbc::operator=(BancoOdbc&& o) noexcept {
     Fechar();
     cadeia_conexao_ = std::move(o.cadeia_conexao_);
     motor_ = o.motor_;
+    opcoes_ = o.opcoes_;
     conexao_ = std::move(o.conexao_);
     anexos_ = std::move(o.anexos_);
   }
@@ -411,18 +557,24 @@ BancoOdbc& BancoOdbc::operator=(BancoOdbc&& o) noexcept {
 
 void BancoOdbc::Abrir() {
   Fechar();
-  auto c = std::make_unique<Conexao>();
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, c->env.endereco()))) {
-    throw ErroBanco(kErroOdbc, "SQLAllocHandle(SQL_HANDLE_ENV)");
+  if (opcoes_.parar != nullptr && opcoes_.parar->load()) throw ErroBanco(kErroConexaoInterrompida);
+  if (ChamadasAbandonadas() >= kMaxConexoesPendentes) throw ErroBanco(kErroConexoesPendentes);
+  // The driver call runs apart, so that a server that never answers (or a
+  // driver that overruns its login timeout) cannot hold this thread, and a
+  // stop request is heard at once.
+  const int tempo_login = std::max(1, opcoes_.tempo_login);
+  auto [fim, conexao] = ExecutaComPrazo<std::unique_ptr<Conexao>>(
+      [cadeia = cadeia_conexao_, motor = motor_, tempo_login] {
+        return Conecta(cadeia, motor, tempo_login);
+      },
+      std::chrono::seconds(tempo_login + 1), opcoes_.parar);
+  if (fim == FimEspera::Interrompida) throw ErroBanco(kErroConexaoInterrompida);
+  if (fim == FimEspera::PrazoEsgotado) {
+    // The detail names the driver only: the rest holds the password.
+    throw ErroBanco(fmt::format(kErroTempoConexao, tempo_login),
+                    cadeia_conexao_.substr(0, cadeia_conexao_.find(';')));
   }
-  Verifica(SQLSetEnvAttr(c->env.get(), SQL_ATTR_ODBC_VERSION,
-                         reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(SQL_OV_ODBC3)), 0),
-           c->env, motor_);
-  Verifica(SQLAllocHandle(SQL_HANDLE_DBC, c->env.get(), c->dbc.endereco()), c->env, motor_);
-  std::vector<CharOdbc> cadeia = ParaOdbc(cadeia_conexao_);
-  Verifica(DriverConnect(c->dbc.get(), cadeia.data()), c->dbc, motor_);
-  c->conectado = true;
-  conexao_ = std::move(c);
+  conexao_ = std::move(*conexao);
 
   std::vector<std::pair<std::string, std::string>> anexos;
   anexos.swap(anexos_);
@@ -437,13 +589,7 @@ void BancoOdbc::Abrir() {
   }
 }
 
-void BancoOdbc::Fechar() noexcept {
-  if (!conexao_) return;
-  if (conexao_->conectado) SQLDisconnect(conexao_->dbc.get());
-  conexao_->dbc.Libera();
-  conexao_->env.Libera();
-  conexao_.reset();
-}
+void BancoOdbc::Fechar() noexcept { conexao_.reset(); }
 
 bool BancoOdbc::Conectado() const {
   if (!conexao_ || !conexao_->conectado) return false;
@@ -455,15 +601,8 @@ bool BancoOdbc::Conectado() const {
 
 void BancoOdbc::ExecutaComando(const std::string& sql, int timeout_segundos) {
   if (!conexao_ || !conexao_->conectado) throw ErroBanco(kErroSemConexao);
-  Handle st(SQL_HANDLE_STMT);
-  Verifica(SQLAllocHandle(SQL_HANDLE_STMT, conexao_->dbc.get(), st.endereco()), conexao_->dbc,
-           motor_);
-  if (timeout_segundos > 0) {
-    // Drivers that cannot time a statement out refuse the option; the
-    // statement then runs without it.
-    SQLSetStmtAttr(st.get(), SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(timeout_segundos)), 0);
-  }
+  Handle st = NovoComando(conexao_->dbc, motor_,
+                          timeout_segundos > 0 ? timeout_segundos : opcoes_.tempo_comando);
   ExecutaEConsome(st, sql, motor_);
 }
 
@@ -509,9 +648,7 @@ void BancoOdbc::ExecutarScript(const std::string& script, int timeout_segundos) 
 
 std::unique_ptr<Consulta> BancoOdbc::Consultar(const std::string& sql) {
   if (!conexao_ || !conexao_->conectado) throw ErroBanco(kErroSemConexao);
-  Handle st(SQL_HANDLE_STMT);
-  Verifica(SQLAllocHandle(SQL_HANDLE_STMT, conexao_->dbc.get(), st.endereco()), conexao_->dbc,
-           motor_);
+  Handle st = NovoComando(conexao_->dbc, motor_, opcoes_.tempo_comando);
   std::vector<CharOdbc> texto = ParaOdbc(sql);
   Verifica(ExecDirect(st.get(), texto.data()), st, motor_);
 
@@ -593,9 +730,7 @@ void BancoOdbc::GravarLinha(const std::string& tabela, const Campos& chave,
     sql = "UPDATE " + tabela + " SET " + sets + " WHERE " + onde;
   }
 
-  Handle st(SQL_HANDLE_STMT);
-  Verifica(SQLAllocHandle(SQL_HANDLE_STMT, conexao_->dbc.get(), st.endereco()), conexao_->dbc,
-           motor_);
+  Handle st = NovoComando(conexao_->dbc, motor_, opcoes_.tempo_comando);
   std::vector<CharOdbc> texto = ParaOdbc(sql);
   Verifica(Prepare(st.get(), texto.data()), st, motor_);
   Parametros parametros(st, motor_);
@@ -606,6 +741,27 @@ void BancoOdbc::GravarLinha(const std::string& tabela, const Campos& chave,
     if (SQL_SUCCEEDED(SQLRowCount(st.get(), &afetadas)) && afetadas == 0) {
       throw ErroBanco(kErroLinhaNaoEncontrada, tabela);
     }
+  }
+}
+
+bool DriverOdbcInstalado(std::string_view nome) {
+  const std::string procurado = MinusculasAscii(nome);
+  try {
+    Handle env = NovoAmbiente(Motor::SqlServer);
+    SQLUSMALLINT direcao = SQL_FETCH_FIRST;
+    for (;;) {
+      CharOdbc texto[512] = {};
+      SQLSMALLINT len = 0;
+      const SQLRETURN r = Drivers(env.get(), direcao, texto, 512, &len);
+      if (!SQL_SUCCEEDED(r)) return false;
+      if (MinusculasAscii(DeOdbc(texto, std::min<size_t>(static_cast<size_t>(len), 511))) ==
+          procurado) {
+        return true;
+      }
+      direcao = SQL_FETCH_NEXT;
+    }
+  } catch (const ErroBanco&) {
+    return false;
   }
 }
 

@@ -18,11 +18,18 @@
 // number is read as text, and ComoDataHora reads the text forms
 // "dd/mm/yyyy hh:mm:ss" and "yyyy-mm-dd hh:mm:ss" (LeDataHoraTexto).
 // GravarLinha writes a date-time to SQLite in the same day-first text.
+//
+// Time limits: opening a connection waits for the server at most the login
+// timeout (the driver is told, and the wait gives up one second after it for
+// drivers that overrun it), and ends at once when the stop flag turns true;
+// every statement runs with a query timeout.
 #ifndef TARVO_STORAGE_ODBC_H_
 #define TARVO_STORAGE_ODBC_H_
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/banco.h"
@@ -30,12 +37,27 @@
 
 namespace tarvo::storage {
 
+// The usual defaults of the platform's data access layer.
+inline constexpr int kTempoLoginPadrao = 15;    // seconds
+inline constexpr int kTempoComandoPadrao = 30;  // seconds
+// Attempts given up on whose driver calls have not returned yet; beyond this
+// many a new attempt is refused rather than tying up one more thread.
+inline constexpr int kMaxConexoesPendentes = 4;
+
+struct OpcoesOdbc {
+  int tempo_login = kTempoLoginPadrao;      // seconds, > 0
+  int tempo_comando = kTempoComandoPadrao;  // seconds; 0 waits for ever
+  // Set by another thread when the service stops; nullptr: never. Must
+  // outlive the BancoOdbc.
+  const std::atomic<bool>* parar = nullptr;
+};
+
 class BancoOdbc final : public Banco {
  public:
   // `cadeia_conexao` is an ODBC connection string such as
-  // "Driver={SQLite3};Database=/srv/loja.db;Timeout=5000;". Nothing is opened
-  // until Abrir.
-  BancoOdbc(std::string cadeia_conexao, Motor motor);
+  // "Driver={SQLite3};Database=/srv/loja.db;Timeout=5000;NoCreat=1;". Nothing
+  // is opened until Abrir.
+  BancoOdbc(std::string cadeia_conexao, Motor motor, OpcoesOdbc opcoes = {});
   ~BancoOdbc() override;
   BancoOdbc(BancoOdbc&&) noexcept;
   BancoOdbc& operator=(BancoOdbc&&) noexcept;
@@ -45,7 +67,13 @@ class BancoOdbc final : public Banco {
   Motor motor() const override { return motor_; }
 
   // On SQLite the databases attached by earlier ATTACH statements of
-  // Executar are attached again (one that fails is dropped silently).
+  // Executar are attached again (one that fails is dropped silently). Throws
+  // ErroBanco with the driver's message; with kErroTempoConexao,
+  // kErroConexaoInterrompida or kErroConexoesPendentes when the wait was
+  // given up; on SQLite with kErroArquivoBanco when the driver cannot open
+  // the file, and, when the connection string forbids creating it
+  // (NoCreat=1), also when the file is no database (kErroArquivoBanco) or
+  // has no table (kErroBancoVazio).
   void Abrir() override;
   void Fechar() noexcept override;
   // False also when the driver reports the connection as dead.
@@ -66,14 +94,22 @@ class BancoOdbc final : public Banco {
  private:
   struct Conexao;
 
+  static std::unique_ptr<Conexao> Conecta(const std::string& cadeia_conexao, Motor motor,
+                                          int tempo_login);
+  static void VerificaArquivoSqlite(Conexao& c, const std::string& arquivo);
   void ExecutaComando(const std::string& sql, int timeout_segundos);
 
   std::string cadeia_conexao_;
   Motor motor_;
+  OpcoesOdbc opcoes_;
   std::unique_ptr<Conexao> conexao_;
   // SQLite: name and statement of every database attached by Executar.
   std::vector<std::pair<std::string, std::string>> anexos_;
 };
+
+// True when the driver manager lists an ODBC driver of this name (compared
+// without regard to case).
+bool DriverOdbcInstalado(std::string_view nome);
 
 }  // namespace tarvo::storage
 

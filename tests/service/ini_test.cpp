@@ -16,6 +16,10 @@ TEST(ArquivoIniTest, LeComoOWindows) {
       "DataSource=.\\Tarvo=X\r\n"
       "Vazia=\r\n"
       "Aspas=\" com brancos \"\r\n"
+      "Simples=  'C:\\Tarvo NFC'  \r\n"
+      "Misturadas='x\"\r\n"
+      "SoUma='\r\n"
+      "Internas=a'b'\r\n"
       "sem igual\r\n"
       "[SAT]\n"
       "Gravalog = sim ; nao e comentario\n"
@@ -32,6 +36,10 @@ TEST(ArquivoIniTest, LeComoOWindows) {
       {"Database", "datasource", ".\\Tarvo=X"},     // the rest of the line
       {"DATABASE", "Vazia", ""},
       {"DATABASE", "Aspas", " com brancos "},
+      {"DATABASE", "Simples", "C:\\Tarvo NFC"},      // single quotes too, as Windows
+      {"DATABASE", "Misturadas", "'x\""},             // only a matching pair
+      {"DATABASE", "SoUma", "'"},
+      {"DATABASE", "Internas", "a'b'"},
       {"DATABASE", "sem igual", std::nullopt},
       {"sat", "GRAVALOG", "sim ; nao e comentario"},
       {"DATABASE", "Outra", std::nullopt},           // the first section wins

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Runs the real "tarvosat run --home DIR" on a fresh SQLite store database and
-# checks its start-up log, the queue columns it adds and its stop on SIGTERM;
-# then points it at an SQL Server port that refuses and checks the retries.
-# The device is the SAT emulator library.
-# Usage: partida_e2e.sh <tarvosat> <schema/sqlite.sql> <emulator library>
+# Runs the real "tarvosat run --home DIR" on a fresh SQLite store database
+# (made by "tarvosat banco criar") and checks its start-up log, the queue
+# columns it adds and its stop on SIGTERM; then points it at an SQL Server
+# port that refuses and checks the retries. The device is the SAT emulator
+# library.
+# Usage: partida_e2e.sh <tarvosat> <emulator library>
 set -euo pipefail
 
 tarvosat=$1
-esquema=$2
-emulador=$3
+emulador=$2
 dir=$(mktemp -d "${TMPDIR:-/tmp}/tarvosat_e2e.XXXXXX")
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
@@ -43,16 +43,16 @@ para_em_um_segundo() {  # [signal]
 # --- SQLite store database --------------------------------------------------
 loja="$dir/loja"
 mkdir -p "$loja"
-sqlite3 "$loja/loja.db" < "$esquema"
-sqlite3 "$loja/loja.db" "insert into nfe_sat_cfg (Numero_Caixa, codigo_ativacao, assinatura_ac)
-                         values (1, '12345678', 'SGR');
-                         insert into loja (cod_loja, cnpj, uf, ie, cod_uf)
-                         values (1, '11222333000181', 'SP', '111111111111', '35');"
 ini() {  # device library
   printf '[DATABASE]\r\nMotor=SQLITE\r\nArquivo=loja.db\r\n[SAT]\r\nNomeDll=%s\r\n[TEMPOS]\r\nInicio=100\r\nFila=100\r\n' \
     "$1" > "$loja/TarvoSat.ini"
 }
 ini "$emulador"
+"$tarvosat" banco criar --home "$loja" >/dev/null
+sqlite3 "$loja/loja.db" "insert into nfe_sat_cfg (Numero_Caixa, codigo_ativacao, assinatura_ac)
+                         values (1, '12345678', 'SGR');
+                         insert into loja (cod_loja, cnpj, uf, ie, cod_uf)
+                         values (1, '11222333000181', 'SP', '111111111111', '35');"
 printf 'arquivo_estado=%s/satemu.estado\ncodigo_ativacao=12345678\n' "$loja" > "$loja/satemu.ini"
 export TARVO_SATEMU_CONFIG="$loja/satemu.ini"
 

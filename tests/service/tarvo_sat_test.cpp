@@ -140,13 +140,15 @@ TEST_F(TarvoSatTest, PartidaCompletaNaOrdem) {
   // The CF-e folder is made one level only, and here its parent is missing.
   EXPECT_FALSE(PastaExiste(pasta));
 
-  // Six catalogue lookups, each followed by its ALTER, then the two reads.
-  ASSERT_EQ(banco_.comandos().size(), 14u);
-  EXPECT_NE(banco_.comandos()[0].find("COLUNAS.name = 'COD_SESSAO'"), std::string::npos);
-  EXPECT_EQ(banco_.comandos()[1], "ALTER TABLE nfe_sat_documento ADD COD_SESSAO int");
-  EXPECT_EQ(banco_.comandos()[11], "ALTER TABLE nfe_sat_documento ADD ID_ORIGEM varchar(32)");
-  EXPECT_EQ(banco_.comandos()[12], "select * from nfe_sat_cfg");
-  EXPECT_EQ(banco_.comandos()[13], "select cnpj, uf, ie, cod_uf from loja");
+  // The session's date format, six catalogue lookups, each followed by its
+  // ALTER, then the two reads.
+  ASSERT_EQ(banco_.comandos().size(), 15u);
+  EXPECT_EQ(banco_.comandos()[0], "SET DATEFORMAT dmy");
+  EXPECT_NE(banco_.comandos()[1].find("COLUNAS.name = 'COD_SESSAO'"), std::string::npos);
+  EXPECT_EQ(banco_.comandos()[2], "ALTER TABLE nfe_sat_documento ADD COD_SESSAO int");
+  EXPECT_EQ(banco_.comandos()[12], "ALTER TABLE nfe_sat_documento ADD ID_ORIGEM varchar(32)");
+  EXPECT_EQ(banco_.comandos()[13], "select * from nfe_sat_cfg");
+  EXPECT_EQ(banco_.comandos()[14], "select cnpj, uf, ie, cod_uf from loja");
 
   EXPECT_FALSE(s.tmInicia().Habilitado());
   EXPECT_TRUE(s.tmSat().Habilitado());
@@ -160,7 +162,56 @@ TEST_F(TarvoSatTest, ColunasExistentesNaoGeramAlter) {
   banco_.Responde("SYSCOLUMNS", {"COLUNA", "TAMANHO"}, {{std::string("x"), int64_t{4}}});
   Servico().tmIniciaTimer();
   for (const std::string& c : banco_.comandos()) EXPECT_EQ(c.find("ALTER"), std::string::npos) << c;
-  EXPECT_EQ(banco_.comandos().size(), 8u);
+  EXPECT_EQ(banco_.comandos().size(), 9u);
+}
+
+// Every SQL Server connection reads dates day first whatever the login's
+// language, from the first statement on, and says nothing about it; SQLite
+// keeps dates as written and gets nothing.
+TEST_F(TarvoSatTest, SessaoDoSqlServerLeDatasComDiaPrimeiro) {
+  struct Caso {
+    storage::Motor motor;
+    std::vector<std::string> comandos;
+  };
+  const Caso casos[] = {
+      {storage::Motor::SqlServer, {"SET DATEFORMAT dmy"}},
+      {storage::Motor::Sqlite, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.motor));
+    BancoFake banco(c.motor);
+    RelogioManual relogio;
+    LogServico log(relogio, home_.str());
+    asio::io_context io;
+    TTarvoSat s(io, relogio, log, nfSat_,
+                [&](const Configuracao&) { return std::make_unique<BancoEncaminhado>(banco); },
+                home_.str());
+    s.CarregaConfiguracao();
+    const size_t linhas = LinhasArquivo(log.ArquivoDoDia()).size();
+    ASSERT_TRUE(s.ConectaBanco());
+    EXPECT_EQ(banco.comandos(), c.comandos);
+    EXPECT_EQ(LinhasArquivo(log.ArquivoDoDia()).size(), linhas + 1);  // "Conectando..." only
+
+    // Again on every reconnection.
+    banco.LimpaComandos();
+    banco.Derruba();
+    ASSERT_TRUE(s.ConectaBanco());
+    EXPECT_EQ(banco.comandos(), c.comandos);
+  }
+
+  // A server that refuses the setting gives no connection.
+  BancoFake banco;
+  banco.Recusa("DATEFORMAT", "Incorrect syntax near 'DATEFORMAT'.");
+  RelogioManual relogio;
+  LogServico log(relogio, home_.str());
+  asio::io_context io;
+  TTarvoSat s(io, relogio, log, nfSat_,
+              [&](const Configuracao&) { return std::make_unique<BancoEncaminhado>(banco); },
+              home_.str());
+  s.CarregaConfiguracao();
+  EXPECT_FALSE(s.ConectaBanco());
+  EXPECT_THAT(LinhasArquivo(log.ArquivoDoDia()),
+              testing::Contains(testing::EndsWith(" - Incorrect syntax near 'DATEFORMAT'.")));
 }
 
 TEST_F(TarvoSatTest, BancoForaDoArTentaDeNovoNoPeriodo) {

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "storage/dialeto.h"
+#include "storage/esquema.h"
 #include "storage/estrutura.h"
 #include "storage/odbc.h"
 #include "storage/sql.h"
@@ -258,6 +261,76 @@ TEST_F(OdbcSqliteTest, SemConexao) {
   EXPECT_THROW(banco_->Executar("select 1"), ErroBanco);
   banco_->Abrir();
   EXPECT_TRUE(banco_->Conectado());
+}
+
+// The connection never makes the store database: a file that is not there,
+// that an earlier creating open left empty, or that is no database refuses
+// the connection as an unreachable server does, and stays as it was.
+TEST_F(OdbcSqliteTest, SoAbreUmBancoQueExiste) {
+  banco_->Executar("create table t (x int)");
+  const auto sem_criar = [](const fs::path& arquivo) { return Cadeia(arquivo) + "NoCreat=1;"; };
+  const fs::path ausente = pasta_ / "lojaa.db";
+  const fs::path vazio = pasta_ / "vazio.db";
+  const fs::path texto = pasta_ / "texto.db";
+  std::ofstream(vazio, std::ios::binary).flush();
+  std::ofstream(texto, std::ios::binary) << "nao sou um banco de dados\n";
+  struct Caso {
+    fs::path arquivo;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {ausente, kErroArquivoBanco}, {vazio, kErroBancoVazio}, {texto, kErroArquivoBanco}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo.generic_string());
+    BancoOdbc banco(sem_criar(c.arquivo), Motor::Sqlite);
+    EXPECT_THAT([&] { banco.Abrir(); },
+                ThrowsMessage<ErroBanco>(
+                    fmt::format(fmt::runtime(c.mensagem), c.arquivo.generic_string())));
+    EXPECT_FALSE(banco.Conectado());
+  }
+  EXPECT_FALSE(fs::exists(ausente));
+  EXPECT_EQ(fs::file_size(vazio), 0u);
+  EXPECT_EQ(LeTexto(texto), "nao sou um banco de dados\n");
+
+  BancoOdbc existente(sem_criar(pasta_ / "loja.db"), Motor::Sqlite);
+  existente.Abrir();
+  EXPECT_TRUE(existente.Conectado());
+  EXPECT_TRUE(existente.Consultar("select * from t")->Eof());
+
+  // A stopping service opens nothing, not even a database it may create.
+  std::atomic<bool> parar{true};
+  BancoOdbc parando(Cadeia(ausente), Motor::Sqlite, OpcoesOdbc{.parar = &parar});
+  EXPECT_THAT([&] { parando.Abrir(); }, ThrowsMessage<ErroBanco>(kErroConexaoInterrompida));
+  EXPECT_FALSE(fs::exists(ausente));
+}
+
+// The schema built into the program is schema/sqlite.sql; it fills a new
+// database, and in one that lacks tables adds only those, with their
+// indexes, leaving the others and their rows alone.
+TEST_F(OdbcSqliteTest, EsquemaCriaSoAsTabelasQueFaltam) {
+  EXPECT_EQ(EsquemaSqlite(),
+            LeTexto(fs::path(TARVO_TEST_DATA).parent_path().parent_path() / "schema" / "sqlite.sql"));
+  const std::vector<std::string> todas = {"nfe_sat_documento", "nfe_sat_cfg", "loja",
+                                          "vnd_nota", "vnd_item", "vnd_nota_forma_pag",
+                                          "cad_tef", "id_cupom", "produto"};
+  EXPECT_EQ(CriaTabelasFaltantes(*banco_, EsquemaSqlite()), todas);
+  EXPECT_EQ(CriaTabelasFaltantes(*banco_, EsquemaSqlite()), std::vector<std::string>{});
+
+  banco_->Executar("insert into loja (cod_loja, cnpj) values (1, '11222333000181')");
+  banco_->Executar("drop table nfe_sat_documento");
+  banco_->Executar("drop table Cad_TEF");
+  banco_->Executar("create table outra (x int)");
+  EXPECT_EQ(CriaTabelasFaltantes(*banco_, EsquemaSqlite()),
+            (std::vector<std::string>{"nfe_sat_documento", "cad_tef"}));
+  EXPECT_EQ(banco_->Consultar("select cnpj from loja")->ComoTexto("cnpj"), "11222333000181");
+  EXPECT_FALSE(banco_->Consultar("select name from sqlite_master where type = 'index' and "
+                                 "name = 'ix_nfe_sat_documento_flg_enviada'")
+                   ->Eof());
+  EXPECT_THAT(TabelasSqlite(*banco_), testing::UnorderedElementsAreArray([&] {
+                auto com_outra = todas;
+                com_outra.push_back("outra");
+                return com_outra;
+              }()));
 }
 
 TEST_F(OdbcSqliteTest, LojaEColunasDoServico) {

@@ -1,0 +1,27 @@
+#include "service/comandos.h"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/arquivos.h"
+
+namespace tarvo::service {
+
+std::string PastaHome(const std::string& opcao) {
+  if (opcao.empty()) return PastaPrograma();
+  return IncluiSeparador(TextoCaminho(std::filesystem::absolute(Caminho(opcao))));
+}
+
+void ExecutaComando(const std::function<int()>& acao) {
+  int status = 0;
+  try {
+    status = acao();
+  } catch (const std::exception& e) {
+    std::cerr << "tarvosat: " << e.what() << "\n";
+    status = 1;
+  }
+  if (status != 0) throw CLI::RuntimeError(status);
+}
+
+}  // namespace tarvo::service
