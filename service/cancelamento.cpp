@@ -53,10 +53,7 @@ bool FluxoCancelamento::EnviarCancelamento(const std::string& Xml) {
     return true;
   }
   if (codigo != 0 && codigo != 1999) {
-    log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr() + "\r" +
-                  fmt::format("COD RETORNO: {}", codigo) + "\r" +
-                  "RESP CMD: " + nfSat_.RespostaComando());
-    log_.GravaLog("Transação não confirmada!");
+    RegistraNaoConfirmada(log_, nfSat_);
     return false;
   }
   const int sessao = estado_.SessaoAtual;

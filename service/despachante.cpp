@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/codepage.h"
+#include "service/texto.h"
 #include "storage/banco_xml.h"
 #include "storage/dialeto.h"
 #include "storage/movimento.h"
@@ -25,15 +26,6 @@ constexpr double kUmMinuto = 1.0 / (24 * 60);
 // The point of sale's resposta column is short: a long error text (a
 // driver's message with its details) must not make the write-back fail.
 constexpr size_t kTamanhoResposta = 255;
-
-std::string Substitui(std::string texto, std::string_view de, std::string_view para) {
-  size_t p = 0;
-  while ((p = texto.find(de, p)) != std::string::npos) {
-    texto.replace(p, de.size(), para);
-    p += para.size();
-  }
-  return texto;
-}
 
 // The first `maximo` characters of UTF-8 text.
 std::string Corta(const std::string& texto, size_t maximo) {

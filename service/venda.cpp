@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/codepage.h"
+#include "service/texto.h"
 #include "storage/sql.h"
 
 namespace tarvo::service {
@@ -18,16 +19,14 @@ constexpr int kRondasDeEspera = 30;
 constexpr int kIntervaloEsperaMs = 2000;
 const std::string kHifens(16, '-');
 
-std::string Substitui(std::string texto, std::string_view de, std::string_view para) {
-  size_t p = 0;
-  while ((p = texto.find(de, p)) != std::string::npos) {
-    texto.replace(p, de.size(), para);
-    p += para.size();
-  }
-  return texto;
-}
-
 }  // namespace
+
+void RegistraNaoConfirmada(LogServico& log, const sat::TFiscSAT& nfSat) {
+  log.GravaLog("MSG RETORNO: " + nfSat.Resposta().RetornoStr() + "\r" +
+               fmt::format("COD RETORNO: {}", nfSat.Resposta().codigoDeRetorno()) + "\r" +
+               "RESP CMD: " + nfSat.RespostaComando());
+  log.GravaLog("Transação não confirmada!");
+}
 
 bool SatProcessamento(int Codigo) {
   if (Codigo == 4098) return true;
@@ -176,10 +175,7 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
     return true;
   }
   if (codigo != 0 && codigo != 1999) {
-    log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr() + "\r" +
-                  fmt::format("COD RETORNO: {}", codigo) + "\r" +
-                  "RESP CMD: " + nfSat_.RespostaComando());
-    log_.GravaLog("Transação não confirmada!");
+    RegistraNaoConfirmada(log_, nfSat_);
     return false;
   }
   // No answer: the device may still have issued it under the sale's session.

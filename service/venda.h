@@ -66,6 +66,11 @@ class FluxoVenda {
   EstadoServico& estado_;
 };
 
+// Logs a device answer that did not confirm the row's command: the answer,
+// its code and the decoded answer as one entry, then "Transação não
+// confirmada!".
+void RegistraNaoConfirmada(LogServico& log, const sat::TFiscSAT& nfSat);
+
 // True for the device's busy codes: 4098 and 6098 to 18098 in steps of
 // 1000.
 bool SatProcessamento(int Codigo);
