@@ -4,6 +4,8 @@
 #ifndef TARVO_SERVICE_COMANDOS_H_
 #define TARVO_SERVICE_COMANDOS_H_
 
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 namespace tarvo::service {
@@ -14,6 +16,21 @@ void RegistraComandosServico(CLI::App& app);
 void RegistraComandosCfe(CLI::App& app);
 // sat status: the device check.
 void RegistraComandosSat(CLI::App& app);
+// fila, fila mostrar, fila reenviar: the work queue for store staff.
+void RegistraComandosFila(CLI::App& app);
+// status: the device status the service last published.
+void RegistraComandosStatus(CLI::App& app);
+
+// The whole command line: the Portuguese texts of the parser (help, usage,
+// errors), --version, and every subcommand above.
+void MontaLinhaComando(CLI::App& app);
+// The --version text: the service's version and the build.
+std::string TextoVersao();
+// Accepts an existing folder; the refusal is in Portuguese.
+CLI::Validator PastaExistente();
+// A parse error in Portuguese, with the hint to --help, as printed on
+// standard error.
+std::string MensagemFalha(const CLI::App* app, const CLI::Error& e);
 
 }  // namespace tarvo::service
 
