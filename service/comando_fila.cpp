@@ -93,7 +93,7 @@ void RegistraComandosFila(CLI::App& app) {
   fila->add_option("--estado", o->estado,
                    "Só as linhas neste estado: F na fila, P em processamento, C concluída, E erro, "
                    "R rejeitada")
-      ->check(Letra("FPCER"));
+      ->transform(Letra("FPCER"));
   fila->add_option("--limite", o->limite, "Número máximo de linhas (padrão 20)")
       ->check(Positivo());
   fila->add_flag("--json", o->json, "Saída em JSON");
@@ -105,7 +105,7 @@ void RegistraComandosFila(CLI::App& app) {
   mostrar->add_option("NOTA", o->nota, "Número da nota (cod_vnd_nota)")->required();
   mostrar->add_option("--tipo", o->tipo, "Só a linha deste tipo: V venda, X cancelamento, "
                                          "S status, C consulta de sessão")
-      ->check(Letra("VXSC"));
+      ->transform(Letra("VXSC"));
   mostrar->add_flag("--json", o->json, "Saída em JSON");
 
   CLI::App* reenviar = fila->add_subcommand(
@@ -116,7 +116,7 @@ void RegistraComandosFila(CLI::App& app) {
   reenviar->add_option("--tipo", o->tipo,
                        "A linha deste tipo, quando a nota tem mais de uma (V venda, X "
                        "cancelamento, S status, C consulta de sessão)")
-      ->check(Letra("VXSC"));
+      ->transform(Letra("VXSC"));
   reenviar->add_flag("--forcar", o->forcar,
                      "Reenvia também uma linha em processamento (P), que pode já ter sido "
                      "emitida pelo SAT");
