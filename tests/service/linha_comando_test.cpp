@@ -82,8 +82,11 @@ TEST(LinhaComandoTest, ErrosDoParserEmPortugues) {
 }
 
 TEST(LinhaComandoTest, VersaoNomeiaServicoECompilacao) {
-  EXPECT_THAT(TextoVersao(), testing::MatchesRegex(
-                                 "TarvoSat [0-9.]+ \\(versão do serviço 300\\), compilação .+, .+"));
+  // The Windows build's regular expressions have no classes: plain parts.
+  const std::string versao = TextoVersao();
+  EXPECT_THAT(versao, testing::StartsWith("TarvoSat "));
+  EXPECT_THAT(versao, HasSubstr(" (versão do serviço 300), compilação "));
+  EXPECT_THAT(versao, Not(HasSubstr("compilação ,")));
 }
 
 TEST(EspelhoLogTest, CopiaCadaLinhaSemDataComQuebrasUnix) {
