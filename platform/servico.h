@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarvo {
 
@@ -19,10 +20,27 @@ namespace tarvo {
 int RodaServico(const std::string& nome, const std::function<void()>& executar,
                 const std::function<void()>& parar);
 
+// What the installation sets besides the command line.
+struct AjustesServico {
+  std::string descricao;
+  // Restarts after the first failures, each after `espera_reinicio_ms`; the
+  // failure count starts again after `zera_falhas_s` without a failure.
+  int reinicios = 3;
+  int espera_reinicio_ms = 60000;
+  int zera_falhas_s = 86400;
+  // Automatic start a little after the system's other services.
+  bool inicio_atrasado = true;
+};
+
 // Registers the service `nome` (also its display name) to run `linha_comando`
-// at system start. Throws tarvo::Erro with the system's message.
-void InstalaServico(const std::string& nome, const std::string& linha_comando);
-// Removes the service `nome`. Throws tarvo::Erro with the system's message.
+// at system start, with `ajustes`. Throws tarvo::Erro with the system's
+// message when the service cannot be created; a setting of `ajustes` the
+// system refuses leaves the service installed and is returned as one message
+// each.
+std::vector<std::string> InstalaServico(const std::string& nome, const std::string& linha_comando,
+                                        const AjustesServico& ajustes);
+// Removes the service `nome` with all its settings. Throws tarvo::Erro with
+// the system's message.
 void RemoveServico(const std::string& nome);
 
 }  // namespace tarvo

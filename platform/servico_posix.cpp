@@ -48,9 +48,10 @@ int RodaServico(const std::string& nome, const std::function<void()>& executar,
   return 0;
 }
 
-void InstalaServico(const std::string& nome, const std::string& linha_comando) {
+std::vector<std::string> InstalaServico(const std::string& nome, const std::string& linha_comando,
+                                        const AjustesServico& ajustes) {
   throw Erro("Neste sistema o serviço " + nome +
-             " é instalado pela unidade do systemd (packaging/tarvosat.service)");
+             " é instalado pelo pacote .deb, com a unidade do systemd tarvosat.service");
 }
 
 void RemoveServico(const std::string& nome) {

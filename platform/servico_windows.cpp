@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/erro.h"
@@ -154,7 +155,8 @@ int RodaServico(const std::string& nome, const std::function<void()>& executar,
   return 0;
 }
 
-void InstalaServico(const std::string& nome, const std::string& linha_comando) {
+std::vector<std::string> InstalaServico(const std::string& nome, const std::string& linha_comando,
+                                        const AjustesServico& ajustes) {
   HandleServico scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
   if (!scm) {
     throw Erro("Não foi possível abrir o gerenciador de serviços", MensagemSistema(GetLastError()));
@@ -170,6 +172,36 @@ void InstalaServico(const std::string& nome, const std::string& linha_comando) {
     throw Erro("Não foi possível instalar o serviço " + nome + ": " + MensagemSistema(erro),
                MensagemSistema(erro));
   }
+
+  std::vector<std::string> avisos;
+  const auto ajusta = [&](DWORD nivel, void* info, const char* o_que) {
+    if (!ChangeServiceConfig2W(servico.get(), nivel, info)) {
+      avisos.push_back(std::string("Não foi possível definir ") + o_que + ": " +
+                       MensagemSistema(GetLastError()));
+    }
+  };
+  std::wstring descricao = Largo(ajustes.descricao);
+  SERVICE_DESCRIPTIONW info_descricao{descricao.data()};
+  ajusta(SERVICE_CONFIG_DESCRIPTION, &info_descricao, "a descrição do serviço");
+
+  std::vector<SC_ACTION> acoes(static_cast<size_t>(ajustes.reinicios),
+                               SC_ACTION{SC_ACTION_RESTART,
+                                         static_cast<DWORD>(ajustes.espera_reinicio_ms)});
+  // After the restarts the manager takes no further action.
+  acoes.push_back(SC_ACTION{SC_ACTION_NONE, 0});
+  SERVICE_FAILURE_ACTIONSW falhas{};
+  falhas.dwResetPeriod = static_cast<DWORD>(ajustes.zera_falhas_s);
+  falhas.cActions = static_cast<DWORD>(acoes.size());
+  falhas.lpsaActions = acoes.data();
+  ajusta(SERVICE_CONFIG_FAILURE_ACTIONS, &falhas, "as ações de recuperação");
+  // Also when the service stops by itself reporting an error, not only when
+  // its process dies.
+  SERVICE_FAILURE_ACTIONS_FLAG em_erro{TRUE};
+  ajusta(SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &em_erro, "a recuperação em paradas com erro");
+
+  SERVICE_DELAYED_AUTO_START_INFO atrasado{ajustes.inicio_atrasado ? TRUE : FALSE};
+  ajusta(SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &atrasado, "o início automático atrasado");
+  return avisos;
 }
 
 void RemoveServico(const std::string& nome) {

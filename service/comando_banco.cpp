@@ -13,6 +13,7 @@
 #include "platform/erro.h"
 #include "service/comandos.h"
 #include "service/configuracao.h"
+#include "service/ferramentas.h"
 #include "service/ini.h"
 #include "storage/esquema.h"
 #include "storage/odbc.h"
@@ -86,10 +87,11 @@ void RegistraComandosBanco(CLI::App& app) {
   auto home = std::make_shared<std::string>();
   CLI::App* criar = banco->add_subcommand(
       "criar",
-      "Creates the SQLite store database named by TarvoSat.ini, or the tables it lacks; "
-      "refuses a database that has them all");
-  criar->add_option("--home", *home, "Folder standing for the executable's one (TarvoSat.ini)")
-      ->check(CLI::ExistingDirectory);
+      "Cria o banco de dados SQLite da loja indicado no TarvoSat.ini, ou as tabelas que "
+      "faltam nele; recusa um banco que já tem todas");
+  criar->add_option("--home", *home,
+                    "Pasta que faz as vezes da pasta do executável (TarvoSat.ini)")
+      ->check(PastaExistente());
   criar->callback([home] { ExecutaComando([&] { return CriaBanco(PastaHome(*home)); }); });
 }
 

@@ -315,7 +315,7 @@ void RegistraComandosCfe(CLI::App& app) {
   auto show_opcoes = std::make_shared<OpcoesCfe>();
   CLI::App* show = cfe->add_subcommand(
       "show", "Mostra os campos principais de um CF-e de venda ou de cancelamento");
-  show->add_option("FILE", show_opcoes->arquivo, "Arquivo XML do CF-e")->required();
+  show->add_option("ARQUIVO", show_opcoes->arquivo, "Arquivo XML do CF-e")->required();
   show->add_flag("--json", show_opcoes->json, "Mostra o modelo inteiro em JSON");
   show->callback([show_opcoes] { ExecutaShow(*show_opcoes); });
 
@@ -324,7 +324,7 @@ void RegistraComandosCfe(CLI::App& app) {
       "check",
       "Gera de novo os dados da venda (ou o pedido de cancelamento) e lista os alertas, "
       "inclusive itens com grupo de imposto vazio; sai com 1 quando há alertas");
-  check->add_option("FILE", check_opcoes->arquivo, "Arquivo XML do CF-e")->required();
+  check->add_option("ARQUIVO", check_opcoes->arquivo, "Arquivo XML do CF-e")->required();
   check->add_flag("--xml", check_opcoes->xml, "Mostra também o XML gerado");
   check->add_option("--regime", check_opcoes->regime,
                     "Regime tributário do emitente (normal ou simples); por padrão o do "

@@ -1,8 +1,12 @@
 // tarvosat sat status: the device check for store staff. Runs the status
 // command through the same component the service uses and prints the raw
-// answer, then the parsed status one field per line.
+// answer, then the parsed status one field per line. Without --lib and
+// --codigo it takes the device library from the service's INI file and the
+// activation code from its store database, so the device is checked as the
+// service sees it.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -13,7 +17,10 @@
 #include "platform/relogio.h"
 #include "sat/fisc_sat.h"
 #include "sat/resposta.h"
+#include "platform/codepage.h"
 #include "service/comandos.h"
+#include "service/configuracao.h"
+#include "service/ferramentas.h"
 
 namespace tarvo::service {
 
@@ -23,9 +30,38 @@ constexpr int kSaidaFalhaBiblioteca = 2;
 constexpr int kSaidaFalhaComando = 1;
 
 struct OpcoesStatus {
-  std::string biblioteca;
-  std::string codigo;
+  std::string home;
+  std::optional<std::string> biblioteca;
+  std::optional<std::string> codigo;
 };
+
+// The library and activation code the service would use: the INI file's
+// NomeDll (or the service's default) and nfe_sat_cfg.codigo_ativacao.
+void CompletaComServico(OpcoesStatus& opcoes) {
+  const std::string home = PastaHome(opcoes.home);
+  Configuracao cfg;
+  try {
+    cfg = ConfiguracaoDoHome(home);
+  } catch (const std::exception& e) {
+    std::cerr << "tarvosat: " << e.what() << "\n";
+    throw CLI::RuntimeError(kSaidaErroBanco);
+  }
+  if (!opcoes.biblioteca) {
+    opcoes.biblioteca = cfg.nome_dll && !cfg.nome_dll->empty() ? *cfg.nome_dll
+                                                                 : BibliotecaSatPadrao();
+  }
+  if (!opcoes.codigo) {
+    try {
+      const auto banco = AbreBancoLoja(cfg);
+      const auto config = banco->Consultar("select * from nfe_sat_cfg");
+      opcoes.codigo = config->Eof() ? std::string() : config->ComoTexto("codigo_ativacao");
+    } catch (const std::exception& e) {
+      std::cerr << "tarvosat: o código de ativação vem do banco da loja, que não respondeu ("
+                << e.what() << "); informe-o com --codigo\n";
+      throw CLI::RuntimeError(kSaidaErroBanco);
+    }
+  }
+}
 
 std::string DataHora(TDateTime valor) {
   return valor.Vazia() ? std::string() : FormatDateTime("dd/mm/yyyy hh:nn:ss", valor);
@@ -70,15 +106,19 @@ void ImprimeStatus(const sat::TFiscSAT& sat) {
   for (const auto& [nome, valor] : campos) std::cout << nome << ": " << valor << "\n";
 }
 
-void ExecutaStatus(const OpcoesStatus& opcoes) {
+void ExecutaStatus(OpcoesStatus opcoes) {
+  if (!opcoes.biblioteca || !opcoes.codigo) CompletaComServico(opcoes);
   RelogioSistema relogio;
-  sat::TFiscSAT sat(relogio, PastaPrograma());
-  const std::string codigo = opcoes.codigo;
+  sat::TFiscSAT sat(relogio, PastaHome(opcoes.home));
+  // The device takes the code as bytes of the ANSI code page, as the service
+  // hands it.
+  const std::string codigo = Utf8ParaAnsi(*opcoes.codigo);
   sat.OnGetcodigoDeAtivacao = [&codigo](std::string& chave) { chave = codigo; };
   sat.Config().PaginaDeCodigo = 65001;
   try {
     sat.SetModelo(sat::TFiscSATModelo::satDinamico_stdcall);
-    sat.SetNomeDLL(opcoes.biblioteca);
+    sat.SetNomeDLL(*opcoes.biblioteca);
+    std::cout << "Biblioteca: " << sat.NomeDLL() << "\n";
     sat.Inicializar();
   } catch (const std::exception& e) {
     std::cerr << TextoErro(e) << "\n";
@@ -107,9 +147,14 @@ void RegistraComandosSat(CLI::App& app) {
   auto opcoes = std::make_shared<OpcoesStatus>();
   CLI::App* status =
       sat->add_subcommand("status", "Consulta o status operacional do SAT e mostra os campos");
-  status->add_option("--lib", opcoes->biblioteca, "Biblioteca do SAT (caminho ou nome)")
-      ->required();
-  status->add_option("--codigo", opcoes->codigo, "Código de ativação");
+  status->add_option("--lib", opcoes->biblioteca,
+                     "Biblioteca do SAT (caminho ou nome); padrão: a NomeDll do TarvoSat.ini do "
+                     "serviço");
+  status->add_option("--codigo", opcoes->codigo,
+                     "Código de ativação; padrão: o de nfe_sat_cfg no banco da loja do serviço");
+  status->add_option("--home", opcoes->home,
+                     "Pasta do serviço (a do TarvoSat.ini), como em \"run --home\"; padrão: a "
+                     "pasta do executável");
   status->callback([opcoes] { ExecutaStatus(*opcoes); });
 }
 

@@ -4,16 +4,19 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include "platform/arquivos.h"
+#include "platform/eventos.h"
 #include "platform/relogio.h"
 #include "platform/servico.h"
 #include "service/comandos.h"
 #include "service/configuracao.h"
+#include "service/ferramentas.h"
 #include "sat/fisc_sat.h"
 #include "service/log.h"
 #include "service/tarvo_sat.h"
@@ -34,12 +37,14 @@ int Roda(const std::string& home) {
   auto trabalho = asio::make_work_guard(io);
   RelogioSistema relogio;
   LogServico log(relogio, home);
+  log.EspelhaEm(EspelhoDoJournal());
+  const std::unique_ptr<EventosSistema> eventos = AbreEventosSistema(kNomeServico);
   sat::TFiscSAT nfSat(relogio, home);
   const auto banco_da_configuracao = [&parando](const Configuracao& cfg) {
     return std::make_unique<storage::BancoOdbc>(CadeiaOdbc(cfg), cfg.motor,
                                                 storage::OpcoesOdbc{.parar = &parando});
   };
-  TTarvoSat servico(io, relogio, log, nfSat, banco_da_configuracao, home);
+  TTarvoSat servico(io, relogio, log, nfSat, banco_da_configuracao, home, eventos.get());
 
   const auto executar = [&] {
     asio::post(io, [&] { servico.ServiceStart(); });
@@ -68,17 +73,17 @@ int Roda(const std::string& home) {
 void RegistraComandosServico(CLI::App& app) {
   auto home = std::make_shared<std::string>();
 
-  CLI::App* run = app.add_subcommand("run", "Runs the service until the system stops it");
+  CLI::App* run = app.add_subcommand("run", "Executa o serviço até o sistema pará-lo");
   run->add_option("--home", *home,
-                  "Folder standing for the executable's one (TarvoSat.ini and LOG)")
-      ->check(CLI::ExistingDirectory);
+                  "Pasta que faz as vezes da pasta do executável (TarvoSat.ini e LOG)")
+      ->check(PastaExistente());
   run->callback([home] { ExecutaComando([&] { return Roda(PastaHome(*home)); }); });
 
   auto home_install = std::make_shared<std::string>();
   CLI::App* install =
-      app.add_subcommand("install", "Registers the Windows service \"TarvoSat\"");
-  install->add_option("--home", *home_install, "Folder given to run --home")
-      ->check(CLI::ExistingDirectory);
+      app.add_subcommand("install", "Registra o serviço \"TarvoSat\" do Windows");
+  install->add_option("--home", *home_install, "Pasta passada a run --home")
+      ->check(PastaExistente());
   install->callback([home_install] {
     ExecutaComando([&] {
       std::string comando = "\"" + ExecutavelAtual() + "\" run";
@@ -87,18 +92,33 @@ void RegistraComandosServico(CLI::App& app) {
         comando += " --home \"" +
                    TextoCaminho(std::filesystem::absolute(Caminho(*home_install))) + "\"";
       }
-      InstalaServico(kNomeServico, comando);
+      AjustesServico ajustes;
+      ajustes.descricao =
+          "Emite os cupons fiscais eletrônicos (CF-e SAT) da loja: lê a fila "
+          "nfe_sat_documento do banco da loja e conversa com o equipamento SAT.";
+      const std::vector<std::string> avisos = InstalaServico(kNomeServico, comando, ajustes);
       std::cout << "Servico " << kNomeServico << " instalado\n";
+      for (const std::string& aviso : avisos) std::cout << "Aviso: " << aviso << "\n";
+      try {
+        RegistraFonteEventos(kNomeServico, ExecutavelAtual());
+      } catch (const std::exception& e) {
+        std::cout << "Aviso: " << e.what() << "\n";
+      }
       return 0;
     });
   });
 
   CLI::App* uninstall =
-      app.add_subcommand("uninstall", "Removes the Windows service \"TarvoSat\"");
+      app.add_subcommand("uninstall", "Remove o serviço \"TarvoSat\" do Windows");
   uninstall->callback([] {
     ExecutaComando([] {
       RemoveServico(kNomeServico);
       std::cout << "Servico " << kNomeServico << " removido\n";
+      try {
+        RemoveFonteEventos(kNomeServico);
+      } catch (const std::exception& e) {
+        std::cout << "Aviso: " << e.what() << "\n";
+      }
       return 0;
     });
   });

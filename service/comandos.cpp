@@ -8,11 +8,6 @@
 
 namespace tarvo::service {
 
-std::string PastaHome(const std::string& opcao) {
-  if (opcao.empty()) return PastaPrograma();
-  return IncluiSeparador(TextoCaminho(std::filesystem::absolute(Caminho(opcao))));
-}
-
 void ExecutaComando(const std::function<int()>& acao) {
   int status = 0;
   try {

@@ -19,10 +19,22 @@ void RegistraComandosCfe(CLI::App& app);
 void RegistraComandosSat(CLI::App& app);
 // banco criar: the SQLite store database.
 void RegistraComandosBanco(CLI::App& app);
+// fila, fila mostrar, fila reenviar: the work queue for store staff.
+void RegistraComandosFila(CLI::App& app);
+// status: the device status the service last published.
+void RegistraComandosStatus(CLI::App& app);
 
-// The folder given by a --home option, absolute and with its trailing
-// separator; the program folder when the option is empty.
-std::string PastaHome(const std::string& opcao);
+// The whole command line: the Portuguese texts of the parser (help, usage,
+// errors), --version, and every subcommand above.
+void MontaLinhaComando(CLI::App& app);
+// The --version text: the service's version and the build.
+std::string TextoVersao();
+// Accepts an existing folder; the refusal is in Portuguese.
+CLI::Validator PastaExistente();
+// A parse error in Portuguese, with the hint to --help, as printed on
+// standard error.
+std::string MensagemFalha(const CLI::App* app, const CLI::Error& e);
+
 // Runs a subcommand's action, which returns the exit status; an exception
 // is printed as "tarvosat: <message>" and gives status 1. A non-zero status
 // throws CLI::RuntimeError with it.

@@ -1,7 +1,9 @@
 #include "service/log.h"
 
 #include <exception>
+#include <iostream>
 
+#include "platform/ambiente.h"
 #include "platform/arquivos.h"
 #include "platform/codepage.h"
 
@@ -25,6 +27,28 @@ void LogServico::GravaLog(std::string_view texto) noexcept {
   } catch (...) {
     // The log is the last resort: nothing is left to report a failure to.
   }
+  if (espelho_ == nullptr) return;
+  try {
+    std::string linha;
+    linha.reserve(texto.size() + 1);
+    for (size_t i = 0; i < texto.size(); ++i) {
+      if (texto[i] == '\r') {
+        linha += '\n';
+        if (i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+      } else {
+        linha += texto[i];
+      }
+    }
+    linha += '\n';
+    espelho_->write(linha.data(), static_cast<std::streamsize>(linha.size()));
+    espelho_->flush();
+  } catch (...) {
+    // The log is the last resort: nothing is left to report a failure to.
+  }
+}
+
+std::ostream* EspelhoDoJournal() {
+  return LeVariavelAmbiente("JOURNAL_STREAM") ? &std::cerr : nullptr;
 }
 
 std::string NomePastaMes(TDateTime data) { return FormatDateTime("mmmyyyy", data); }

@@ -7,6 +7,7 @@
 #ifndef TARVO_SERVICE_LOG_H_
 #define TARVO_SERVICE_LOG_H_
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ class LogServico {
   // is written as it is, so one entry may span several lines. Never throws.
   void GravaLog(std::string_view texto) noexcept;
 
+  // Also writes every entry, as UTF-8 text without the date and time and
+  // with its line breaks as "\n", to `espelho` (nullptr: no copy). The
+  // stream must outlive the log.
+  void EspelhaEm(std::ostream* espelho) { espelho_ = espelho; }
+
   // The program folder, with its trailing separator.
   const std::string& pasta_programa() const { return pasta_programa_; }
   // Today's log file (which may not exist yet).
@@ -35,7 +41,14 @@ class LogServico {
  private:
   const Relogio& relogio_;
   std::string pasta_programa_;
+  std::ostream* espelho_ = nullptr;
 };
+
+// Where the service log is copied for the system's journal: standard error
+// when systemd started the process with its output going to the journal
+// (JOURNAL_STREAM set), so "journalctl -u tarvosat" shows every line;
+// otherwise nullptr.
+std::ostream* EspelhoDoJournal();
 
 // The month folder's name: the Portuguese month abbreviation and the year,
 // upper case ("DEZ2026").

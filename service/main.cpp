@@ -8,11 +8,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"TarvoSat - emissor de CF-e SAT", "tarvosat"};
-  app.require_subcommand(1);
-  tarvo::service::RegistraComandosServico(app);
-  tarvo::service::RegistraComandosCfe(app);
-  tarvo::service::RegistraComandosSat(app);
-  tarvo::service::RegistraComandosBanco(app);
+  tarvo::service::MontaLinhaComando(app);
   try {
     CLI11_PARSE(app, argc, argv);
   } catch (const std::exception& e) {

@@ -55,7 +55,8 @@ int TextoParaInteiro(std::string_view texto) {
 }
 
 TTarvoSat::TTarvoSat(asio::io_context& io, Relogio& relogio, LogServico& log,
-                     sat::TFiscSAT& nfSat, FabricaBanco fabrica, std::string home)
+                     sat::TFiscSAT& nfSat, FabricaBanco fabrica, std::string home,
+                     EventosSistema* eventos)
     : relogio_(relogio),
       log_(log),
       nfSat_(nfSat),
@@ -70,7 +71,8 @@ TTarvoSat::TTarvoSat(asio::io_context& io, Relogio& relogio, LogServico& log,
                    diario_, cfg_.raiz),
       tmInicia_(io, cfg_.tempos.inicio, false, [this] { Protegido([this] { tmIniciaTimer(); }); }),
       tmSat_(io, cfg_.tempos.fila, false, [this] { Protegido([this] { tmSatTimer(); }); }),
-      tmStatus_(io, cfg_.tempos.status, true, [this] { Protegido([this] { tmStatusTimer(); }); }) {
+      tmStatus_(io, cfg_.tempos.status, true, [this] { Protegido([this] { tmStatusTimer(); }); }),
+      eventos_(eventos) {
   // Load-time settings of the component; start-up replaces some of them.
   // It keeps no log file of its own: its lines reach the service log
   // through nfSatGravarLog when "Gravalog" is on.
@@ -123,12 +125,27 @@ void TTarvoSat::Protegido(const std::function<void()>& acao) noexcept {
 void TTarvoSat::ServiceStart() {
   GravaLog("Iniciando Servico!");
   GravaLog(fmt::format("Versão: {}", kVersaoServico));
+  if (eventos_) eventos_->Informacao(fmt::format("Serviço TarvoSat iniciado (versão {})", kVersaoServico));
   tmInicia_.Habilita();
   estado_.StatusPendente = true;
 }
 
 void TTarvoSat::ServiceStop() {
   if (banco_) banco_->Fechar();
+  if (eventos_) eventos_->Informacao("Serviço TarvoSat parado");
+}
+
+void TTarvoSat::VerificaBloqueio(const std::string& texto) {
+  if (texto.empty() || texto == bloqueio_) return;
+  const bool bloqueado = texto != "DESBLOQUEADO";
+  if (eventos_) {
+    if (bloqueado) {
+      eventos_->Falha("SAT bloqueado (" + texto + "): nenhum cupom é emitido até o desbloqueio");
+    } else if (!bloqueio_.empty()) {
+      eventos_->Informacao("SAT desbloqueado");
+    }
+  }
+  bloqueio_ = texto;
 }
 
 void TTarvoSat::tmStatusTimer() { estado_.StatusPendente = true; }
@@ -141,16 +158,26 @@ void TTarvoSat::tmSatTimer() {
     ~Reabilita() { tm.Habilita(); }
   } reabilita{tmSat_};
   despachante_.tmSatTimer();
+  VerificaBloqueio(estado_.status.SatStatus);
 }
 
 void TTarvoSat::tmIniciaTimer() {
   tmInicia_.Desabilita();
   CarregaConfiguracao();
-  if (!ConectaBanco()) {
+  std::string erro_banco;
+  if (!ConectaBanco(&erro_banco)) {
+    // Told once: the retries every start-up period would flood the event log.
+    if (eventos_ && !banco_falhou_) {
+      eventos_->Falha("Banco de dados da loja inacessível na partida; nova tentativa a cada " +
+                      std::to_string(cfg_.tempos.inicio / 1000) + " s: " + erro_banco);
+    }
+    banco_falhou_ = true;
     tmInicia_.DefineIntervalo(cfg_.tempos.inicio);
     tmInicia_.Habilita();
     return;
   }
+  if (eventos_ && banco_falhou_) eventos_->Informacao("Banco de dados da loja conectado");
+  banco_falhou_ = false;
 
   GravaLog("Verificando estrutura...");
   VerificaEstrutura();
@@ -167,6 +194,10 @@ void TTarvoSat::tmIniciaTimer() {
     ConfiguraDispositivo();
   } catch (const std::exception& e) {
     GravaLog(e.what());
+    if (eventos_) {
+      eventos_->Falha("Biblioteca do SAT não carregada (" + nfSat_.NomeDLL() +
+                      "); nenhum cupom será emitido: " + e.what());
+    }
   }
 
   GravaLog("Verificando Status...");
@@ -177,6 +208,9 @@ void TTarvoSat::tmIniciaTimer() {
     GravaLog(e.what());
   }
   GravaLog(resposta);
+  if (nfSat_.Resposta().codigoDeRetorno() == 10000) {
+    VerificaBloqueio(TextoEstadoOperacao(nfSat_.Status().ESTADO_OPERACAO));
+  }
 
   tmSat_.DefineIntervalo(cfg_.tempos.fila);
   tmSat_.Habilita();
@@ -245,7 +279,9 @@ void TTarvoSat::CarregaConfiguracao() {
   GravaLog(std::string(64, '='));
 }
 
-bool TTarvoSat::ConectaBanco() {
+bool TTarvoSat::ConectaBanco() { return ConectaBanco(nullptr); }
+
+bool TTarvoSat::ConectaBanco(std::string* erro) {
   GravaLog("Conectando com o banco de dados...");
   try {
     if (!banco_) throw Erro(kSemConexao);
@@ -258,6 +294,7 @@ bool TTarvoSat::ConectaBanco() {
     // Also a connection that opened but refused its session settings.
     if (banco_) banco_->Fechar();
     GravaLog(e.what());
+    if (erro != nullptr) *erro = e.what();
     try {
       CarregaConfiguracao();
     } catch (const std::exception& e2) {

@@ -15,6 +15,7 @@
 
 #include <asio/io_context.hpp>
 
+#include "platform/eventos.h"
 #include "platform/relogio.h"
 #include "sat/fisc_sat.h"
 #include "service/cancelamento.h"
@@ -44,9 +45,12 @@ class TTarvoSat final : public ConexaoLoja {
   // are read from the INI file now, so the start-up timer has its configured
   // period; the status timer starts running at once. The component gets the
   // service's load-time settings and its events are routed to the nfSat*
-  // handlers.
+  // handlers. `eventos` (may be nullptr, otherwise it must outlive the
+  // service object) receives the start, the stop and the faults that stop
+  // the work: the database unreachable at start-up, the device library not
+  // loaded, the device locked.
   TTarvoSat(asio::io_context& io, Relogio& relogio, LogServico& log, sat::TFiscSAT& nfSat,
-            FabricaBanco fabrica, std::string home);
+            FabricaBanco fabrica, std::string home, EventosSistema* eventos = nullptr);
   TTarvoSat(const TTarvoSat&) = delete;
   TTarvoSat& operator=(const TTarvoSat&) = delete;
 
@@ -73,6 +77,8 @@ class TTarvoSat final : public ConexaoLoja {
   // SQL Server); on failure logs the error and reloads the configuration.
   // True when the connection is open afterwards.
   bool ConectaBanco() override;
+  // The same, giving the connection error's message through `erro`.
+  bool ConectaBanco(std::string* erro);
   // Creates the CF-e folder (one level) and hands it to the device.
   void ConfiguraPasta();
   // Runs a statement that returns no rows; an error is logged by its message
@@ -116,6 +122,10 @@ class TTarvoSat final : public ConexaoLoja {
   void LeDadosLoja();
   void ConfiguraDispositivo();
   void ConectaEventos();
+  // Reports the device's operating state to the system's event log when it
+  // changes between unlocked and locked; `texto` is the state's text
+  // ("DESBLOQUEADO", "BLOQUEIO_SEFAZ", ...), empty when unknown.
+  void VerificaBloqueio(const std::string& texto);
 
   Relogio& relogio_;
   LogServico& log_;
@@ -133,6 +143,11 @@ class TTarvoSat final : public ConexaoLoja {
   Temporizador tmInicia_;
   Temporizador tmSat_;
   Temporizador tmStatus_;
+  EventosSistema* eventos_;
+  // What the event log was last told: the start-up's database failure (told
+  // once until the database answers) and the device's lock.
+  bool banco_falhou_ = false;
+  std::string bloqueio_;
 };
 
 // The whole of `texto` as a decimal integer, blanks around it allowed.

@@ -162,6 +162,25 @@ std::string SqlFilaPendente(Motor motor) {
   return "select top 1 * from nfe_sat_documento where flg_enviada = 'F'";
 }
 
+std::string SqlUltimasFila(Motor motor, std::string_view estado, int limite) {
+  const std::string colunas =
+      "cod_vnd_nota, FLG_TIPO, flg_enviada, cod_resposta, resposta, sat_cfe, nf_chave, "
+      "data_resposta from nfe_sat_documento";
+  const std::string filtro =
+      estado.empty() ? std::string() : " where flg_enviada = " + AspasSQL(estado);
+  const std::string n = std::to_string(limite);
+  if (motor == Motor::Sqlite) {
+    return "select " + colunas + filtro +
+           " order by case when data_resposta is null then 0 else 1 end, "
+           "substr(data_resposta, 7, 4) || substr(data_resposta, 4, 2) || "
+           "substr(data_resposta, 1, 2) || substr(data_resposta, 12) desc, cod_vnd_nota desc "
+           "limit " + n;
+  }
+  return "select top " + n + " " + colunas + filtro +
+         " order by case when data_resposta is null then 0 else 1 end, data_resposta desc, "
+         "cod_vnd_nota desc";
+}
+
 std::string SqlTamanhoCampo(Motor motor, std::string_view tabela, std::string_view coluna) {
   if (motor == Motor::Sqlite) {
     return "SELECT name AS COLUNA, type AS TIPO FROM pragma_table_info(" + AspasSQL(tabela) +

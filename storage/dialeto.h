@@ -28,6 +28,14 @@ std::vector<std::string> ComandosDeSessao(Motor motor);
 // The work-queue query: at most one row still waiting ('F').
 std::string SqlFilaPendente(Motor motor);
 
+// The latest queue rows for the staff tools, newest first: rows not yet
+// answered (no data_resposta) first, then by answer date, then by note
+// number, all descending. `estado` (a flg_enviada letter) filters when not
+// empty; at most `limite` rows. Selects cod_vnd_nota, FLG_TIPO, flg_enviada,
+// cod_resposta, resposta, sat_cfe, nf_chave and data_resposta. SQLite keeps
+// the answer date as day-first text, so it is reordered to sort there.
+std::string SqlUltimasFila(Motor motor, std::string_view estado, int limite);
+
 // The column lookup of TamanhoCampo: a row for the column of the table when
 // it exists, no row otherwise; read its length with TamanhoDaLinha.
 std::string SqlTamanhoCampo(Motor motor, std::string_view tabela, std::string_view coluna);

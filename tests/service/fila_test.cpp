@@ -331,7 +331,10 @@ TEST_F(FilaTest, ReenfileiradaJaEmitidaNaoEmiteDeNovo) {
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 
   // The same situation, but number 3 belongs to another row: sent again.
-  Roteiro("EnviarDadosVenda lost\nConsultarNumeroSessao refuse 11003 0000 \"Sessão não existe\"\n");
+  // The script's text differs from the first one's: the emulator re-reads a
+  // script only when its text or time changed, and a rewrite within the
+  // file time's resolution (coarse under Wine) would keep the spent faults.
+  Roteiro("# de novo\nEnviarDadosVenda lost\nConsultarNumeroSessao refuse 11003 0000 \"Sessão não existe\"\n");
   Enfileira(3, "V", Venda());
   Tick();
   EXPECT_EQ(Linha(3).at("flg_enviada"), "E");

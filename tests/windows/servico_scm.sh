@@ -7,6 +7,10 @@
 # on an SQLite store database: without a device library in the INI file the
 # service takes SAT.dll from the system directory and the XML folder below
 # C:\TarvoNFC; with the emulator's SAT.dll it answers the first status query.
+# The installation also sets the description, the recovery actions and the
+# delayed start (checked with "sc qc" and "sc qfailure" where Wine answers
+# them, otherwise through the registry and the install's own report) and
+# registers the Event Log source "TarvoSat", which uninstall removes.
 #
 # Usage: servico_scm.sh <tarvosat.exe> [wine] [SAT.dll of the same bitness]
 # Expects a running persistent wine server for $WINEPREFIX (scripts/test-windows
@@ -62,11 +66,46 @@ fi
 # A service left behind by an interrupted earlier run.
 remove_sobra
 
-w "$prog/tarvosat.exe" install || falha "tarvosat install returned $?"
+instalacao=$(w "$prog/tarvosat.exe" install) || falha "tarvosat install returned $?"
+echo "$instalacao" | iconv -f UTF-8 -t UTF-8 -c
 espera_estado STOPPED 10 || falha "after install the service is $(estado), not STOPPED"
-nome=$(w reg query "HKLM\\System\\CurrentControlSet\\Services\\$servico" /v DisplayName |
-       sed -n 's/^ *DisplayName *REG_SZ *//p')
+reg_valor() {  # key, value: the data as "reg query" prints it
+  w reg query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+chave="HKLM\\System\\CurrentControlSet\\Services\\$servico"
+nome=$(reg_valor "$chave" DisplayName)
 [ "$nome" = "$servico" ] || falha "display name is '$nome'"
+[[ "$(reg_valor "$chave" Description)" == "Emite os cupons fiscais eletr"* ]] ||
+  falha "no description: '$(reg_valor "$chave" Description)'"
+[ "$(reg_valor "$chave" Start)" = 0x2 ] || falha "not an automatic start"
+# Settings this Wine refuses are reported by install, each on its own line;
+# a real Windows takes them all.
+avisos=$(grep '^Aviso: ' <<<"$instalacao" || true)
+while IFS= read -r aviso; do
+  [ -z "$aviso" ] && continue
+  case "$aviso" in
+    *"(124)") echo "not supported here: $aviso" ;;  # ERROR_INVALID_LEVEL
+    *) falha "install could not apply a setting: $aviso" ;;
+  esac
+done <<<"$avisos"
+grep -q 'recuperação:\|ações de recuperação' <<<"$avisos" && falha "recovery actions refused"
+qc=$(w sc qc "$servico")
+if grep -q START_TYPE <<<"$qc"; then
+  grep -q AUTO_START <<<"$qc" || falha "sc qc: $qc"
+  echo "sc qc: $(grep START_TYPE <<<"$qc")"
+else
+  echo "sc qc: not answered by this Wine"
+fi
+qf=$(w sc qfailure "$servico")
+if grep -q RESET_PERIOD <<<"$qf"; then
+  [ "$(grep -c 'RESTART -- Delay = 60000' <<<"$qf")" -eq 3 ] || falha "sc qfailure: $qf"
+  echo "sc qfailure: three restarts after 60000 ms"
+else
+  echo "sc qfailure: not answered by this Wine"
+fi
+fonte="HKLM\\System\\CurrentControlSet\\Services\\EventLog\\Application\\$servico"
+[[ "$(reg_valor "$fonte" EventMessageFile)" == *'\tarvosat.exe' ]] ||
+  falha "Event Log source not registered: '$(reg_valor "$fonte" EventMessageFile)'"
 
 w sc start "$servico" >/dev/null
 espera_estado RUNNING "$prazo_inicio" || falha "the service did not reach RUNNING (state $(estado))"
@@ -151,4 +190,5 @@ fi
 
 w "$prog/tarvosat.exe" uninstall || falha "tarvosat uninstall returned $?"
 [ "$(estado)" = NONE ] || falha "after uninstall the service still exists ($(estado))"
+w reg query "$fonte" >/dev/null && falha "after uninstall the Event Log source is still registered"
 echo "service installed, started, stopped and removed"
