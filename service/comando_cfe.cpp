@@ -329,7 +329,12 @@ void RegistraComandosCfe(CLI::App& app) {
   check->add_option("--regime", check_opcoes->regime,
                     "Regime tributário do emitente (normal ou simples); por padrão o do "
                     "documento, ou Simples Nacional quando ele não informa")
-      ->check(CLI::IsMember({"normal", "simples"}));
+      ->check(CLI::Validator(
+          [](std::string& valor) -> std::string {
+            if (valor == "normal" || valor == "simples") return {};
+            return "regime desconhecido: " + valor + " (use normal ou simples)";
+          },
+          "normal|simples"));
   check->callback([check_opcoes] { ExecutaCheck(*check_opcoes); });
 }
 
