@@ -39,7 +39,15 @@ if(WIN32)
   add_library(tarvo_dep::rapidxml INTERFACE IMPORTED)
   target_link_libraries(tarvo_dep::rapidxml INTERFACE tarvo_dep_headers)
   add_library(tarvo_dep::asio INTERFACE IMPORTED)
-  target_compile_definitions(tarvo_dep::asio INTERFACE ASIO_STANDALONE _WIN32_WINNT=0x0601)
+  # Asio takes its internal thread (the io_context's timer thread) from
+  # pthreads when <pthread.h> was read before its first header, and from the
+  # Windows API otherwise. With the posix thread model, libstdc++ headers pull
+  # in <pthread.h>, so the choice would follow each file's include order, and
+  # files that disagree link into one program a timer thread started one way
+  # and joined or freed the other: hangs and a corrupted heap. Fixed here,
+  # once for every file: the pthreads one, as std::thread uses.
+  target_compile_definitions(tarvo_dep::asio INTERFACE ASIO_STANDALONE _WIN32_WINNT=0x0601
+                                                       ASIO_HAS_PTHREADS=1)
   target_link_libraries(tarvo_dep::asio INTERFACE tarvo_dep_headers ws2_32 mswsock)
   add_library(tarvo_dep::odbc INTERFACE IMPORTED)
   target_link_libraries(tarvo_dep::odbc INTERFACE odbc32)
