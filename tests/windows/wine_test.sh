@@ -7,6 +7,8 @@ set -uo pipefail
 wine_sh=$1
 trabalho=$(mktemp -d)
 trap 'rm -rf "$trabalho"' EXIT
+# The notes of this test's retries stay in its own folder.
+unset TARVO_WINE_RETENTATIVAS
 
 # The stand-in: each call takes the next line of $trabalho/roteiro.
 cat >"$trabalho/wine" <<'EOF'
