@@ -20,7 +20,7 @@ endfunction()
 
 # tarvo_test(name DEPS ...)
 # One test program per folder of tests/, built from its *_test.cpp files
-# (plus any other .cpp there, such as fakes), with GoogleTest's main.
+# (plus any other .cpp there, such as fakes), with the main of tests/principal.cpp.
 function(tarvo_test name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -43,11 +43,11 @@ function(tarvo_test name)
       return()
     endif()
   endif()
-  add_executable(tarvo_${name}_tests ${srcs})
+  add_executable(tarvo_${name}_tests ${srcs} ${PROJECT_SOURCE_DIR}/tests/principal.cpp)
   target_include_directories(tarvo_${name}_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(tarvo_${name}_tests PRIVATE
       TARVO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  target_link_libraries(tarvo_${name}_tests PRIVATE ${A_DEPS} GTest::gmock_main tarvo_warnings)
+  target_link_libraries(tarvo_${name}_tests PRIVATE ${A_DEPS} tarvo::platform GTest::gmock tarvo_warnings)
   if(CMAKE_CROSSCOMPILING)
     gtest_discover_tests(tarvo_${name}_tests DISCOVERY_MODE PRE_TEST)
   else()

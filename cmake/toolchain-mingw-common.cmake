@@ -43,8 +43,10 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
   string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -Wl,--kill-at")
 endif()
 
-# Test programs run under Wine (ctest and test discovery go through it).
+# Test programs run under Wine (ctest and test discovery go through it), by
+# way of a script that starts a program once more when Wine itself refused
+# to start it.
 find_program(TARVO_WINE wine)
 if(TARVO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TARVO_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine.sh)
 endif()

@@ -1,0 +1,7 @@
+#include "platform/processo.h"
+
+namespace tarvo {
+
+void AguardaThreadsIniciadas(int) noexcept {}
+
+}  // namespace tarvo
