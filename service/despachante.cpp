@@ -158,7 +158,9 @@ void Despachante::Recupera(const EmVoo& v) {
     log_.GravaLog("Linha interrompida " + nome + " fica em 'P': " + motivo);
     diario_.Apaga();
   };
-  if (v.ultimo_cfe < 0) return fica("o número do último CF-e antes do envio é desconhecido");
+  if (v.enviado && v.ultimo_cfe < 0) {
+    return fica("o número do último CF-e antes do envio é desconhecido");
+  }
 
   // The row as it stands, for the mobile point of sale's data.
   std::unique_ptr<storage::Consulta> linha;
@@ -178,9 +180,18 @@ void Despachante::Recupera(const EmVoo& v) {
   estado_.AguardouProcessamento = false;
   estado_.desfecho = Desfecho{};
   estado_.linha = LinhaAtual{v.tipo, v.cod_vnd_nota, v.id, v.nota};
+  const char Tipo = v.tipo.empty() ? '\0' : v.tipo[0];
+  if (!v.enviado) {
+    // Claimed, but stopped before any command that could issue a document.
+    log_.GravaLog("Linha interrompida " + nome + ": nenhum comando de emissão enviado ao SAT");
+    estado_.desfecho.erro = kInterrompidoSemCupom;
+    Resultado r = ResultadoDaLinha(false, Tipo, v.id);
+    CompletaMovel(r, *linha, 0);
+    Conclui(r);
+    return;
+  }
   if (!status_.EnviarStatus(false)) return fica("o SAT não respondeu à consulta de status");
   const int atual = estado_.status.UltimoCupomSat;
-  const char Tipo = v.tipo.empty() ? '\0' : v.tipo[0];
   bool emitido = false;
   if (atual == v.ultimo_cfe) {
     estado_.desfecho.erro = kInterrompidoSemCupom;
@@ -328,11 +339,20 @@ void Despachante::ProcessaLinha(const storage::Consulta& linha) {
   }
   estado_.linha = LinhaAtual{tipo.substr(0, 1), estado_.CodVndNotaAtual, id, 0};
 
+  // The journal names the row before its claim: a stop before any device
+  // command then leaves the row to be failed at the next start, not 'P'.
+  try {
+    diario_.Grava(EmVoo{estado_.linha.tipo, estado_.CodVndNotaAtual, id, 0, 0, -1, false});
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+    diario_.Apaga();
+  }
   // Only this row, and only while it still waits: a cancellation queued
   // under its sale's number, or rows of the mobile point of sale that share
   // a provisional number, keep their own state.
   if (!conexao_.ExecutaComandoSQL("update nfe_sat_documento set flg_enviada = 'P' where " +
                                   CondicaoLinha(estado_.CodVndNotaAtual, id, 'F', true))) {
+    diario_.Apaga();
     return;
   }
 

@@ -71,7 +71,8 @@ json ParaJson(const EmVoo& v) {
                 {"id", v.id},
                 {"nota", v.nota},
                 {"sessao", v.sessao},
-                {"ultimo_cfe", v.ultimo_cfe}}}};
+                {"ultimo_cfe", v.ultimo_cfe},
+                {"enviado", v.enviado}}}};
 }
 
 EmVoo EmVooDeJson(const json& j) {
@@ -82,6 +83,7 @@ EmVoo EmVooDeJson(const json& j) {
   v.nota = j.at("nota").get<int>();
   v.sessao = j.at("sessao").get<int>();
   v.ultimo_cfe = j.at("ultimo_cfe").get<int>();
+  v.enviado = j.value("enviado", true);
   return v;
 }
 

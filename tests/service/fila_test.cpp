@@ -655,6 +655,45 @@ TEST_F(FilaTest, LinhaInterrompidaResolvidaPelaNumeracao) {
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 }
 
+// Rows the journal names from before their claim, the process gone before
+// any command that could issue a document: failed at the next start, so the
+// point of sale can queue them again; a row whose claim never landed is
+// simply taken as queued.
+TEST_F(FilaTest, LinhaReservadaSemComandoDeEmissao) {
+  const std::string diario = home_ + "raiz/TarvoSat.pendente.json";
+  Inicia();
+  const auto nova_execucao = [&] {
+    servico_.reset();
+    nfSat_.reset();
+    Inicia();
+    Tick();
+  };
+  for (const char* tipo : {"V", "S"}) {
+    SCOPED_TRACE(tipo);
+    const int cod = tipo[0] == 'V' ? 9 : 10;
+    Enfileira(cod, tipo, Venda());
+    loja_->Executar("update nfe_sat_documento set flg_enviada = 'P' where cod_vnd_nota = " +
+                    std::to_string(cod));
+    Diario(diario).Grava(EmVoo{tipo, std::to_string(cod), "", 0, 0, -1, false});
+    nova_execucao();
+    const auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), "E");
+    EXPECT_EQ(l.at("resposta"), "Processamento interrompido: cupom não emitido");
+    EXPECT_THAT(Log(), Contains(std::string("Linha interrompida ") + tipo + ":" +
+                                std::to_string(cod) +
+                                ": nenhum comando de emissão enviado ao SAT"));
+    EXPECT_FALSE(fs::exists(diario));
+  }
+  EXPECT_EQ(UltimoCfeDoSat(), 0);
+
+  Enfileira(11, "V", Venda());
+  Diario(diario).Grava(EmVoo{"V", "11", "", 0, 0, -1, false});
+  nova_execucao();
+  EXPECT_EQ(Linha(11).at("flg_enviada"), "C");
+  EXPECT_THAT(Log(), Contains("Linha interrompida V:11 fica em 'P': a linha não está mais em 'P'"));
+  EXPECT_EQ(UltimoCfeDoSat(), 1);
+}
+
 // A sale of the mobile point of sale: a card in three instalments and cash.
 std::string VendaMovel() {
   VendaAmostra v;
