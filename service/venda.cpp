@@ -15,7 +15,6 @@ namespace {
 constexpr int kRetornoVenda = 6000;
 constexpr int kRetornoCancelamento = 7000;
 constexpr int kRondasDeEspera = 30;
-constexpr int kIntervaloEsperaMs = 2000;
 const std::string kHifens(16, '-');
 
 std::string Substitui(std::string texto, std::string_view de, std::string_view para) {
@@ -156,7 +155,7 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
     log_.GravaLog("SatProcessamento..");
     estado_.AguardouProcessamento = true;
     for (int ronda = 0; ronda < kRondasDeEspera; ++ronda) {
-      relogio_.Dormir(kIntervaloEsperaMs);
+      relogio_.Dormir(intervalo_espera_ms_);
       status_.EnviarStatus(false);
       log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr());
       if (st.UltimoCupomSat > CfeAnterior) {

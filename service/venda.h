@@ -54,6 +54,10 @@ class FluxoVenda {
   // when the model now holds the document.
   bool BuscaDocumentoEmitido(int sessao, const std::string& chave, bool cancelamento);
 
+  // Sets the pause between the status queries of the busy wait (2000 ms
+  // unless configured).
+  void DefineIntervaloEspera(int ms) { intervalo_espera_ms_ = ms; }
+
  private:
   // Leaves the answer now held as the one that decided the row.
   void RespostaDecisiva();
@@ -64,6 +68,7 @@ class FluxoVenda {
   Relogio& relogio_;
   FluxoStatus& status_;
   EstadoServico& estado_;
+  int intervalo_espera_ms_ = 2000;
 };
 
 // True for the device's busy codes: 4098 and 6098 to 18098 in steps of
