@@ -773,6 +773,86 @@ TEST_F(FilaTest, VendaMovelComMovimentoArquivoECancelamento) {
   EXPECT_EQ(Linha("id = 'AND-1'").at("flg_enviada"), "C");
 }
 
+// Apostrophes and commas go, as the movement's texts are written.
+std::string SemApostrofosNemVirgulas(std::string texto) {
+  std::erase_if(texto, [](char c) { return c == '\'' || c == ','; });
+  return texto;
+}
+
+// Texts a point of sale or a device may hand over: quotes, SQL, commas,
+// control characters, very long and non-Latin texts, in the queue row, the
+// sale record's card columns and the names of the CF-e. Every statement
+// stays one statement: each value lands whole in its own column and row,
+// cleaned only where the movement cleans (apostrophes and commas of its
+// texts, control characters of the card brand); characters outside the
+// code page reach the device as "?".
+TEST_F(FilaTest, TextosHostisGuardadosEmSuasColunas) {
+  fs::create_directories(pasta_ / "raiz");
+  Inicia();
+  const std::string id = "AND-'; DELETE FROM nfe_sat_documento; --";
+  const std::string longo(4000, 'L');
+  VendaAmostra v;
+  v.dest = "<CPF>11144477735</CPF><xNome>Zé d'Ávila, \"Ωμ\"; DROP TABLE id_cupom; --</xNome>";
+  v.pagamentos = {"<MP><cMP>03</cMP><vMP>5.00</vMP></MP>", "<MP><cMP>01</cMP><vMP>5.00</vMP></MP>"};
+  std::string xml = v.Xml();
+  xml.replace(xml.find("PRODUTO 1 &amp; CIA"), 19,
+              "Café O'Brien, 'ltda'; DELETE FROM vnd_item; --\t日本 &lt;&amp;&gt;");
+  xml.insert(xml.rfind("</infCFe>"), "<infAdic><infCpl>Delivery: 14 " + longo + "</infCpl></infAdic>");
+  const std::string registro =
+      R"({"nota":{"cod_cli":12},"itens":[{"cod_prod":1}],"pagto":[{"forma":"03","valor":5,)"
+      R"("tef":1,"band":"x'); DELETE FROM vnd_nota; --\u0001","nsu":"1,2,3",)"
+      R"("autoriza":"a\"b\\c'\u0000d","parcelas":"3","numcartao":"日本語'--",)"
+      R"("tipocartao":"2","codrede":"' OR '1'='1","cnpj":"01425787000104"}]})";
+  Enfileira(0, "V", xml,
+            {{"id", id}, {"seq_cxa", int64_t{3}}, {"json_config", registro},
+             {"cod_fun", int64_t{7}}});
+  Enfileira(0, "V", VendaMovel(),
+            {{"id", std::string("AND-2")}, {"seq_cxa", int64_t{3}},
+             {"json_config", std::string(kRegistroMovel)}});
+  Tick();
+  auto l = Linha("id = " + storage::AspasSQL(id));
+  ASSERT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_vnd_nota"), "3000001");
+  std::string documento = nfSat_->CFe().XMLOriginal();
+  documento.replace(documento.find("UTF-8"), 5, "UTF-16");
+  EXPECT_EQ(l.at("documento_xml"), documento);
+  EXPECT_THAT(documento, HasSubstr("Cupom: 3000001 " + longo + "<"));
+  Tick();
+  EXPECT_EQ(Linha("id = 'AND-2'").at("flg_enviada"), "C");
+
+  // A refusal whose message holds the same kind of text.
+  Roteiro("EnviarDadosVenda refuse 06010 1999 \"Rejeição: O'Brien, x'); DELETE FROM nfe_sat_documento; --\"");
+  Enfileira(3, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(3).at("flg_enviada"), "R");
+  EXPECT_EQ(Linha(3).at("resposta"), "Rejeição: O'Brien, x'); DELETE FROM nfe_sat_documento; --");
+
+  auto n = loja_->Consultar("select count(*) as n from nfe_sat_documento");
+  EXPECT_EQ(n->ComoInteiro("n"), 3);
+  n = loja_->Consultar("select count(*) as n from vnd_nota");
+  EXPECT_EQ(n->ComoInteiro("n"), 2);
+  auto item = loja_->Consultar("select * from vnd_item where cod_vnd_nota = 3000001");
+  ASSERT_FALSE(item->Eof());
+  EXPECT_EQ(item->ComoTexto("descprod"),
+            SemApostrofosNemVirgulas("Café O'Brien, 'ltda'; DELETE FROM vnd_item; --\t?? <&>"));
+  auto cliente = loja_->Consultar("select * from id_cupom where cupom = 3000001");
+  ASSERT_FALSE(cliente->Eof());
+  EXPECT_EQ(cliente->ComoTexto("documento"), "11144477735");
+  EXPECT_EQ(cliente->ComoTexto("nome"),
+            SemApostrofosNemVirgulas("Zé d'Ávila, \"??\"; DROP TABLE id_cupom; --"));
+  auto tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000001");
+  ASSERT_FALSE(tef->Eof());
+  EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "x'); DELETE FROM vnd_nota; --");
+  EXPECT_EQ(tef->ComoTexto("NSU"), "1,2,3");
+  EXPECT_EQ(tef->ComoTexto("AUTORIZACAO"), "a\"b\\c'd");
+  EXPECT_EQ(tef->ComoTexto("NUM_CARTAO"), "日本語'--");
+  EXPECT_EQ(tef->ComoTexto("COD_REDE"), "' OR '1'='1");
+  EXPECT_EQ(tef->ComoTexto("PARCELAS"), "3");
+  tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000002");
+  ASSERT_FALSE(tef->Eof());
+  EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "D'Or");
+}
+
 // Two mobile sales queued before they have their number: each is claimed
 // alone, sent once, and gets a number of its own.
 TEST_F(FilaTest, DuasVendasMoveisComOMesmoNumeroProvisorio) {
