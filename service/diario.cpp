@@ -35,7 +35,8 @@ json ParaJson(const Resultado& r) {
               {"cod_fun", r.cod_fun},
               {"cod_cli", r.cod_cli},
               {"json_config", r.json_config},
-              {"xml_fila", r.xml_fila}};
+              {"xml_fila", r.xml_fila},
+              {"gravado", r.gravado}};
 }
 
 Resultado DeJson(const json& j) {
@@ -61,6 +62,7 @@ Resultado DeJson(const json& j) {
   r.cod_cli = j.at("cod_cli").get<int>();
   r.json_config = j.at("json_config").get<std::string>();
   r.xml_fila = j.value("xml_fila", std::string());
+  r.gravado = j.value("gravado", false);
   return r;
 }
 

@@ -48,6 +48,9 @@ struct Resultado {
   std::string json_config;
   // The queued document, when the authorised one could not be had.
   std::string xml_fila;
+  // The row's write-back has landed; what follows it for the mobile point
+  // of sale (the sale tables) has not yet.
+  bool gravado = false;
 
   bool operator==(const Resultado&) const = default;
 };

@@ -152,17 +152,7 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
   log_.GravaLog(fmt::format("{} - {}", codigo, nfSat_.Resposta().mensagemRetorno()));
 
   if (SatProcessamento(codigo)) {
-    log_.GravaLog("SatProcessamento..");
-    estado_.AguardouProcessamento = true;
-    for (int ronda = 0; ronda < kRondasDeEspera; ++ronda) {
-      relogio_.Dormir(intervalo_espera_ms_);
-      status_.EnviarStatus(false);
-      log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr());
-      if (st.UltimoCupomSat > CfeAnterior) {
-        BuscaDocumentoEmitido(sessao_venda, st.ChaveUltimoCFe, false);
-        return true;
-      }
-    }
+    if (AguardaProcessamento(CfeAnterior, sessao_venda, false)) return true;
     codigo = nfSat_.Resposta().codigoDeRetorno();
   }
 
@@ -196,6 +186,21 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
     BuscaDocumentoEmitido(sessao, ChaveDaResposta(nfSat_.Resposta()), false);
   }
   return true;
+}
+
+bool FluxoVenda::AguardaProcessamento(int cfe_anterior, int sessao, bool cancelamento) {
+  log_.GravaLog("SatProcessamento..");
+  estado_.AguardouProcessamento = true;
+  for (int ronda = 0; ronda < kRondasDeEspera; ++ronda) {
+    relogio_.Dormir(intervalo_espera_ms_);
+    status_.EnviarStatus(false);
+    log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr());
+    if (estado_.status.UltimoCupomSat > cfe_anterior) {
+      BuscaDocumentoEmitido(sessao, estado_.status.ChaveUltimoCFe, cancelamento);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool FluxoVenda::ConsultarSessao(int Num) {

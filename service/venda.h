@@ -54,6 +54,13 @@ class FluxoVenda {
   // when the model now holds the document.
   bool BuscaDocumentoEmitido(int sessao, const std::string& chave, bool cancelamento);
 
+  // The busy wait after a command that may issue a document (a sale or a
+  // cancellation) was answered busy: the status is queried every pause, up
+  // to 30 times, and as soon as the device's last CF-e number passes
+  // `cfe_anterior` the document is fetched (BuscaDocumentoEmitido) and the
+  // result is true. Sets AguardouProcessamento.
+  bool AguardaProcessamento(int cfe_anterior, int sessao, bool cancelamento);
+
   // Sets the pause between the status queries of the busy wait (2000 ms
   // unless configured).
   void DefineIntervaloEspera(int ms) { intervalo_espera_ms_ = ms; }

@@ -28,6 +28,13 @@ std::vector<std::string> ComandosDeSessao(Motor motor);
 // The work-queue query: at most one row still waiting ('F').
 std::string SqlFilaPendente(Motor motor);
 
+// Begins a transaction that holds the right to write from its start (on
+// SQLite "BEGIN IMMEDIATE": a database another program holds refuses the
+// begin, not a statement halfway).
+std::string SqlIniciaTransacao(Motor motor);
+inline constexpr char kSqlConfirmaTransacao[] = "COMMIT TRANSACTION";
+inline constexpr char kSqlDesfazTransacao[] = "ROLLBACK TRANSACTION";
+
 // The column lookup of TamanhoCampo: a row for the column of the table when
 // it exists, no row otherwise; read its length with TamanhoDaLinha.
 std::string SqlTamanhoCampo(Motor motor, std::string_view tabela, std::string_view coluna);

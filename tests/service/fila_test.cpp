@@ -853,6 +853,97 @@ TEST_F(FilaTest, TextosHostisGuardadosEmSuasColunas) {
   EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "D'Or");
 }
 
+// A mobile sale whose write-back landed but whose sale tables did not (a
+// stop halfway rolls them back; the database held by another program): the
+// journal has them written at the next start, once, and only when the
+// database takes them.
+TEST_F(FilaTest, MovimentoMovelConcluidoPeloDiario) {
+  const std::string diario = home_ + "raiz/TarvoSat.pendente.json";
+  fs::create_directories(pasta_ / "raiz");
+  Inicia();
+  Enfileira(0, "V", VendaMovel(),
+            {{"id", std::string("AND-1")}, {"seq_cxa", int64_t{3}},
+             {"json_config", std::string(kRegistroMovel)}, {"cod_fun", int64_t{7}}});
+  Tick();
+  const auto l = Linha("id = 'AND-1'");
+  ASSERT_EQ(l.at("flg_enviada"), "C");
+  const auto contagens = [&] {
+    std::vector<int64_t> n;
+    for (const char* tabela : {"vnd_nota", "vnd_item", "vnd_nota_forma_pag", "Cad_TEF"}) {
+      n.push_back(loja_->Consultar(std::string("select count(*) as n from ") + tabela +
+                                   " where cod_vnd_nota = 3000001")->ComoInteiro("n"));
+    }
+    return n;
+  };
+  const std::vector<int64_t> completo = {1, 1, 2, 1};
+  ASSERT_EQ(contagens(), completo);
+  for (const char* tabela : {"vnd_nota", "vnd_item", "vnd_nota_forma_pag", "Cad_TEF"}) {
+    loja_->Executar(std::string("delete from ") + tabela + " where cod_vnd_nota = 3000001");
+  }
+  Resultado r;
+  r.tipo = "V";
+  r.cod_vnd_nota = "0";
+  r.id = "AND-1";
+  r.ok = true;
+  r.estado = "C";
+  r.com_documento = true;
+  r.numero = std::stoi(l.at("sat_cfe"));
+  r.chave = l.at("nf_chave");
+  r.xml = l.at("documento_xml");
+  r.nota = 3000001;
+  r.seq_cxa = 3;
+  r.cod_fun = 7;
+  r.json_config = kRegistroMovel;
+  r.gravado = true;
+  const auto nova_execucao = [&] {
+    servico_.reset();
+    nfSat_.reset();
+    Inicia();
+    Tick();
+  };
+
+  // The database held by another program: the transaction is refused, the
+  // journal stays and no other row is taken.
+  Diario(diario).Grava(r);
+  Enfileira(2, "V", Venda());
+  loja_->Executar("BEGIN IMMEDIATE TRANSACTION");
+  nova_execucao();
+  loja_->Executar("ROLLBACK TRANSACTION");
+  EXPECT_THAT(Log(), Contains("Movimento não gravado; nova tentativa no próximo ciclo"));
+  EXPECT_TRUE(fs::exists(diario));
+  EXPECT_EQ(contagens(), (std::vector<int64_t>{0, 0, 0, 0}));
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "F");
+  Tick();
+  EXPECT_EQ(contagens(), completo);
+  EXPECT_FALSE(fs::exists(diario));
+  EXPECT_EQ(Linha("id = 'AND-1'").at("flg_enviada"), "C");
+  Tick();
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "C");
+
+  // Stopped after the tables were committed, before the journal was emptied:
+  // they are not written twice.
+  Diario(diario).Grava(r);
+  nova_execucao();
+  EXPECT_THAT(Log(), Contains("Movimento 3000001 já gravado"));
+  EXPECT_EQ(contagens(), completo);
+  EXPECT_FALSE(fs::exists(diario));
+}
+
+// A cancellation the device answers busy while it finishes it is waited for
+// like a sale and written back with the cancellation document.
+TEST_F(FilaTest, CancelamentoOcupadoQueTermina) {
+  Inicia();
+  const std::string chave = VendaFeita(1);
+  Roteiro("CancelarUltimaVenda busy-completes\n");
+  Enfileira(1, "X", PedidoCancelamento("CFe" + chave));
+  Tick();
+  const auto l = Linha("cod_vnd_nota = 1 and FLG_TIPO = 'X'");
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  DocumentoGuardado(l, "CFeCanc>");
+  EXPECT_EQ(UltimoCfeDoSat(), 2);
+}
+
 // Two mobile sales queued before they have their number: each is claimed
 // alone, sent once, and gets a number of its own.
 TEST_F(FilaTest, DuasVendasMoveisComOMesmoNumeroProvisorio) {
