@@ -58,6 +58,14 @@ int ProximaNota(storage::Banco& banco, int Serie) {
         std::to_string(candidato));
     if (ocupado->Eof()) return static_cast<int>(candidato);
   }
+  // Every candidate taken (the sale tables file the series' notes under
+  // another nf_serie): the number after the highest in the series' million,
+  // since its first number is taken too.
+  const auto maior = banco.Consultar(
+      "select max(cod_vnd_nota) as num from vnd_nota where cod_vnd_nota >" +
+      std::to_string(base) + " and cod_vnd_nota <" + std::to_string(base + 1000000));
+  const int64_t depois = (maior->Eof() ? 0 : maior->ComoInteiro("num")) + 1;
+  if (depois > base + 1 && depois < base + 1000000) return static_cast<int>(depois);
   return static_cast<int>(base + 1);
 }
 

@@ -82,8 +82,10 @@ class FluxoVenda {
 // 1000.
 bool SatProcessamento(int Codigo);
 
-// The next free note number of series `Serie` in vnd_nota. Throws the
-// database's error.
+// The next free note number of series `Serie` in vnd_nota: after the
+// highest note of that nf_serie, the first free of the next 101 numbers;
+// when all are taken, the number after the highest in the series' million.
+// Throws the database's error.
 int ProximaNota(storage::Banco& banco, int Serie);
 
 // Gives the mobile point of sale's row `sID` its note number; false when

@@ -944,6 +944,23 @@ TEST_F(FilaTest, CancelamentoOcupadoQueTermina) {
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 }
 
+// Note numbers of a series whose notes the sale tables file under another
+// nf_serie: the first free of the 101 candidates, then past them, never a
+// number already taken.
+TEST_F(FilaTest, ProximaNotaNuncaDevolveNumeroOcupado) {
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000001);
+  EXPECT_EQ(ProximaNota(*loja_, 0), 1);
+  for (int n = 1; n <= 101; ++n) {
+    loja_->Executar("insert into vnd_nota (cod_loja, cod_vnd_nota, nf_serie) values (1, " +
+                    std::to_string(3000000 + n) + ", 1)");
+  }
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000102);
+  loja_->Executar("insert into vnd_nota (cod_loja, cod_vnd_nota, nf_serie) values (1, 3000102, 1)");
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000103);
+  loja_->Executar("insert into vnd_nota (cod_loja, cod_vnd_nota, nf_serie) values (1, 3000500, 3)");
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000501);
+}
+
 // Two mobile sales queued before they have their number: each is claimed
 // alone, sent once, and gets a number of its own.
 TEST_F(FilaTest, DuasVendasMoveisComOMesmoNumeroProvisorio) {
