@@ -820,6 +820,20 @@ TEST_F(FilaTest, TextosHostisGuardadosEmSuasColunas) {
   Tick();
   EXPECT_EQ(Linha("id = 'AND-2'").at("flg_enviada"), "C");
 
+  // A sale record without payments: the card comes from the queue row's own
+  // columns.
+  Enfileira(0, "V", VendaMovel(),
+            {{"id", std::string("AND-3")}, {"seq_cxa", int64_t{3}},
+             {"json_config", std::string(R"({"nota":{"cod_cli":1},"itens":[{"cod_prod":1}]})")},
+             {"tipo_cartao", int64_t{2}}, {"bandeira", std::string("Elo', 'x'); --\x02")},
+             {"cod_rede", std::string("1,2")}, {"flg_dc", std::string("C")},
+             {"nsu", std::string("'; DROP TABLE Cad_TEF; --")},
+             {"autorizacao", std::string("\"quoted\"")}, {"parcelas", std::string("2")},
+             {"rede_adquirente", std::string("Ωμέγα")}, {"cnpj_adquirente", std::string("0'1")},
+             {"num_cartao", std::string(200, '9')}});
+  Tick();
+  EXPECT_EQ(Linha("id = 'AND-3'").at("flg_enviada"), "C");
+
   // A refusal whose message holds the same kind of text.
   Roteiro("EnviarDadosVenda refuse 06010 1999 \"Rejeição: O'Brien, x'); DELETE FROM nfe_sat_documento; --\"");
   Enfileira(3, "V", Venda());
@@ -828,9 +842,9 @@ TEST_F(FilaTest, TextosHostisGuardadosEmSuasColunas) {
   EXPECT_EQ(Linha(3).at("resposta"), "Rejeição: O'Brien, x'); DELETE FROM nfe_sat_documento; --");
 
   auto n = loja_->Consultar("select count(*) as n from nfe_sat_documento");
-  EXPECT_EQ(n->ComoInteiro("n"), 3);
+  EXPECT_EQ(n->ComoInteiro("n"), 4);
   n = loja_->Consultar("select count(*) as n from vnd_nota");
-  EXPECT_EQ(n->ComoInteiro("n"), 2);
+  EXPECT_EQ(n->ComoInteiro("n"), 3);
   auto item = loja_->Consultar("select * from vnd_item where cod_vnd_nota = 3000001");
   ASSERT_FALSE(item->Eof());
   EXPECT_EQ(item->ComoTexto("descprod"),
@@ -851,6 +865,16 @@ TEST_F(FilaTest, TextosHostisGuardadosEmSuasColunas) {
   tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000002");
   ASSERT_FALSE(tef->Eof());
   EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "D'Or");
+  tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000003");
+  ASSERT_FALSE(tef->Eof());
+  EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "Elo', 'x'); --");
+  EXPECT_EQ(tef->ComoTexto("COD_REDE"), "1,2");
+  EXPECT_EQ(tef->ComoTexto("NSU"), "'; DROP TABLE Cad_TEF; --");
+  EXPECT_EQ(tef->ComoTexto("AUTORIZACAO"), "\"quoted\"");
+  EXPECT_EQ(tef->ComoTexto("REDE_ADQUIRENTE"), "Ωμέγα");
+  EXPECT_EQ(tef->ComoTexto("CNPJ"), "0'1");
+  EXPECT_EQ(tef->ComoTexto("NUM_CARTAO"), std::string(200, '9'));
+  EXPECT_EQ(tef->ComoInteiro("TIPO_CARTAO"), 2);
 }
 
 // A mobile sale whose write-back landed but whose sale tables did not (a
