@@ -331,7 +331,9 @@ TEST_F(FilaTest, ReenfileiradaJaEmitidaNaoEmiteDeNovo) {
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 
   // The same situation, but number 3 belongs to another row: sent again.
-  Roteiro("EnviarDadosVenda lost\nConsultarNumeroSessao refuse 11003 0000 \"Sessão não existe\"\n");
+  // (Another text: a rewrite within the file system's time resolution
+  // would not re-arm the same one.)
+  Roteiro("# de novo\nEnviarDadosVenda lost\nConsultarNumeroSessao refuse 11003 0000 \"Sessão não existe\"\n");
   Enfileira(3, "V", Venda());
   Tick();
   EXPECT_EQ(Linha(3).at("flg_enviada"), "E");
