@@ -519,8 +519,7 @@ double TextoParaDouble(std::string_view texto) {
 
 std::string DecodificaTextoXml(std::string_view texto) {
   // Without "&" and "<" there is nothing to decode.
-  if (std::memchr(texto.data(), '&', texto.size()) == nullptr &&
-      std::memchr(texto.data(), '<', texto.size()) == nullptr) {
+  if (texto.find('&') == std::string_view::npos && texto.find('<') == std::string_view::npos) {
     return std::string(texto);
   }
   std::string s(texto);
@@ -728,7 +727,9 @@ int TIndiceTags::IdProcurado(std::string_view nome, bool fecha) const {
   memo.tamanho = nome.size();
   memo.fecha = fecha;
   memo.id = id;
-  if (nome.size() <= sizeof(memo.copia)) std::memcpy(memo.copia, nome.data(), nome.size());
+  if (!nome.empty() && nome.size() <= sizeof(memo.copia)) {
+    std::memcpy(memo.copia, nome.data(), nome.size());
+  }
   return id;
 }
 

@@ -45,10 +45,19 @@ bool FluxoCancelamento::EnviarCancelamento(const std::string& Xml) {
     if (estado_.SessaoAtual == 0) return false;
   }
 
-  const int codigo = nfSat_.Resposta().codigoDeRetorno();
+  // The cancellation's own session: the status queries of a busy wait draw
+  // new ones.
+  const int sessao = estado_.SessaoAtual;
+  int codigo = nfSat_.Resposta().codigoDeRetorno();
+  // A busy device may still be finishing the cancellation: like a sale, it is
+  // waited for while the device's numbering can tell.
+  if (SatProcessamento(codigo) && estado_.voo_ultimo_cfe >= 0) {
+    if (venda_.AguardaProcessamento(estado_.voo_ultimo_cfe, sessao, true)) return true;
+    codigo = nfSat_.Resposta().codigoDeRetorno();
+  }
   if (codigo == kRetornoCancelamento) {
     if (!ModeloConfere(nfSat_.CFeCanc().infCFe.ID, nfSat_.Resposta())) {
-      venda_.BuscaDocumentoEmitido(estado_.SessaoAtual, ChaveDaResposta(nfSat_.Resposta()), true);
+      venda_.BuscaDocumentoEmitido(sessao, ChaveDaResposta(nfSat_.Resposta()), true);
     }
     return true;
   }
@@ -56,7 +65,6 @@ bool FluxoCancelamento::EnviarCancelamento(const std::string& Xml) {
     RegistraNaoConfirmada(log_, nfSat_);
     return false;
   }
-  const int sessao = estado_.SessaoAtual;
   if (!venda_.ConsultarSessao(sessao)) return false;
   log_.GravaLog("Sem resposta!");
   log_.GravaLog("Transação confirmada!");

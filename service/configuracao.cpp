@@ -88,6 +88,7 @@ Configuracao LeConfiguracao(const ArquivoIni* ini, std::string_view home,
     LeTempo(*ini, "Inicio", cfg.tempos.inicio, cfg.avisos);
     LeTempo(*ini, "Fila", cfg.tempos.fila, cfg.avisos);
     LeTempo(*ini, "Status", cfg.tempos.status, cfg.avisos);
+    LeTempo(*ini, "Processamento", cfg.tempos.processamento, cfg.avisos);
   }
   if (cfg.arquivo_sqlite.empty()) cfg.arquivo_sqlite = JuntaCaminho(home, cfg.banco + ".db");
   cfg.driver = EscolheDriver(cfg.provedor, cfg.motor, instalado, cfg.avisos);

@@ -23,6 +23,8 @@ struct Tempos {
   int inicio = 30000;
   int fila = 1000;
   int status = 300000;
+  // Pause between the status queries of a sale's busy-device wait.
+  int processamento = 2000;
   bool operator==(const Tempos&) const = default;
 };
 

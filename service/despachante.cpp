@@ -23,6 +23,8 @@ constexpr int kRetornoCancelamento = 7000;
 constexpr int kModeloCFe = 59;
 constexpr char kInterrompidoSemCupom[] = "Processamento interrompido: cupom não emitido";
 constexpr double kUmMinuto = 1.0 / (24 * 60);
+// Commits of a mobile row's sale tables refused before they are given up.
+constexpr int kTentativasMovimento = 5;
 // The point of sale's resposta column is short: a long error text (a
 // driver's message with its details) must not make the write-back fail.
 constexpr size_t kTamanhoResposta = 255;
@@ -150,7 +152,9 @@ void Despachante::Recupera(const EmVoo& v) {
     log_.GravaLog("Linha interrompida " + nome + " fica em 'P': " + motivo);
     diario_.Apaga();
   };
-  if (v.ultimo_cfe < 0) return fica("o número do último CF-e antes do envio é desconhecido");
+  if (v.enviado && v.ultimo_cfe < 0) {
+    return fica("o número do último CF-e antes do envio é desconhecido");
+  }
 
   // The row as it stands, for the mobile point of sale's data.
   std::unique_ptr<storage::Consulta> linha;
@@ -170,9 +174,18 @@ void Despachante::Recupera(const EmVoo& v) {
   estado_.AguardouProcessamento = false;
   estado_.desfecho = Desfecho{};
   estado_.linha = LinhaAtual{v.tipo, v.cod_vnd_nota, v.id, v.nota};
+  const char Tipo = v.tipo.empty() ? '\0' : v.tipo[0];
+  if (!v.enviado) {
+    // Claimed, but stopped before any command that could issue a document.
+    log_.GravaLog("Linha interrompida " + nome + ": nenhum comando de emissão enviado ao SAT");
+    estado_.desfecho.erro = kInterrompidoSemCupom;
+    Resultado r = ResultadoDaLinha(false, Tipo, v.id);
+    CompletaMovel(r, *linha, 0);
+    Conclui(r);
+    return;
+  }
   if (!status_.EnviarStatus(false)) return fica("o SAT não respondeu à consulta de status");
   const int atual = estado_.status.UltimoCupomSat;
-  const char Tipo = v.tipo.empty() ? '\0' : v.tipo[0];
   bool emitido = false;
   if (atual == v.ultimo_cfe) {
     estado_.desfecho.erro = kInterrompidoSemCupom;
@@ -223,17 +236,15 @@ bool Despachante::ConcluiPendente() {
     if (em_voo) Recupera(*em_voo);
   }
   if (!pendente_) return true;
-  log_.GravaLog("Gravando resultado pendente: " + pendente_->tipo + ":" +
-                pendente_->cod_vnd_nota);
-  if (!GravaResultado(*pendente_)) {
-    log_.GravaLog("Resultado não gravado; nova tentativa no próximo ciclo");
-    return false;
+  Resultado r = *pendente_;
+  if (!r.gravado) {
+    log_.GravaLog("Gravando resultado pendente: " + r.tipo + ":" + r.cod_vnd_nota);
+    if (!GravaResultado(r)) {
+      log_.GravaLog("Resultado não gravado; nova tentativa no próximo ciclo");
+      return false;
+    }
   }
-  diario_.Apaga();
-  const Resultado r = std::move(*pendente_);
-  pendente_.reset();
-  Android(r);
-  return true;
+  return DepoisDaGravacao(std::move(r));
 }
 
 void Despachante::Conclui(const Resultado& r) {
@@ -247,42 +258,109 @@ void Despachante::Conclui(const Resultado& r) {
     pendente_ = r;
     return;
   }
-  diario_.Apaga();
-  Android(r);
+  DepoisDaGravacao(r);
 }
 
-void Despachante::Android(const Resultado& r) {
-  if (r.id.empty() || !r.ok || (r.tipo != "V" && r.tipo != "X")) return;
+bool Despachante::DepoisDaGravacao(Resultado r) {
+  if (!ComMovimento(r)) {
+    diario_.Apaga();
+    pendente_.reset();
+    return true;
+  }
+  // The journal keeps the row until its sale tables are written: a stop or a
+  // database outage in between has them written later, once.
+  if (!r.gravado) {
+    r.gravado = true;
+    try {
+      diario_.Grava(r);
+    } catch (const std::exception& e) {
+      log_.GravaLog(e.what());
+    }
+  }
+  if (!Android(r)) {
+    log_.GravaLog("Movimento não gravado; nova tentativa no próximo ciclo");
+    pendente_ = std::move(r);
+    return false;
+  }
+  diario_.Apaga();
+  pendente_.reset();
+  return true;
+}
+
+bool Despachante::ComMovimento(const Resultado& r) {
+  return !r.id.empty() && r.ok && (r.tipo == "V" || r.tipo == "X");
+}
+
+bool Despachante::Android(const Resultado& r) {
   // Without the authorised document (the device issued it but it could not
   // be fetched) the movement is made from the sale data sent.
   const std::string& xml = r.xml.empty() ? r.xml_fila : r.xml;
+  const int cupom = EhInteiro(r.cod_vnd_nota) ? std::stoi(r.cod_vnd_nota) : 0;
+  storage::Banco* banco = nullptr;
   try {
-    storage::Banco& banco = conexao_.Conexao();
+    banco = &conexao_.Conexao();
+    // The archive is written (or rewritten) whole by each call, outside the
+    // transaction: SQLite attaches it, which a transaction forbids.
     if (r.tipo == "V") {
-      try {
-        storage::GravaDocNfc(banco, relogio_, grava_log_, pasta_raiz_, r.nota, r.chave, xml, "C",
-                             "", "", 0, 0);
-      } catch (const std::exception& e) {
-        log_.GravaLog(e.what());
-      }
-      storage::GeraMovimentoCFe(banco, relogio_, grava_log_, r.id, r.nota, r.cod_fun, r.cod_cli,
-                                xml, r.json_config);
-      return;
-    }
-    const int cupom = EhInteiro(r.cod_vnd_nota) ? std::stoi(r.cod_vnd_nota) : 0;
-    log_.GravaLog("Gravando xml cancelamento");
-    try {
-      storage::GravaDocNfcCancelada(banco, relogio_, grava_log_, pasta_raiz_, cupom, kModeloCFe,
+      storage::GravaDocNfc(*banco, relogio_, grava_log_, pasta_raiz_, r.nota, r.chave, xml, "C",
+                           "", "", 0, 0);
+    } else {
+      log_.GravaLog("Gravando xml cancelamento");
+      storage::GravaDocNfcCancelada(*banco, relogio_, grava_log_, pasta_raiz_, cupom, kModeloCFe,
                                     r.chave, xml, r.protocolo);
-    } catch (const std::exception& e) {
-      // A missing archive must not keep the sale from being flagged.
-      log_.GravaLog(e.what());
     }
-    log_.GravaLog("Gravando cancelamento no banco");
-    storage::GravaCancelaVendaBanco(banco, relogio_, grava_log_, cupom, r.cod_fun);
   } catch (const std::exception& e) {
+    // A missing archive must not keep the sale tables from being written.
     log_.GravaLog(e.what());
   }
+  if (banco == nullptr) return false;
+
+  // The sale tables in one transaction: a stop halfway leaves none of them,
+  // and the journal has them written again.
+  try {
+    banco->Executar(storage::SqlIniciaTransacao(banco->motor()));
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+    return false;
+  }
+  try {
+    if (r.tipo == "V") {
+      const auto gravado = banco->Consultar("select cod_vnd_nota from vnd_nota where cod_vnd_nota = " +
+                                            storage::IntSQL(r.nota));
+      if (!gravado->Eof()) {
+        log_.GravaLog(fmt::format("Movimento {} já gravado", r.nota));
+      } else {
+        storage::GeraMovimentoCFe(*banco, relogio_, grava_log_, r.id, r.nota, r.cod_fun,
+                                  r.cod_cli, xml, r.json_config);
+      }
+    } else {
+      log_.GravaLog("Gravando cancelamento no banco");
+      storage::GravaCancelaVendaBanco(*banco, relogio_, grava_log_, cupom, r.cod_fun);
+    }
+  } catch (const std::exception& e) {
+    // The movement's own failure (an unreadable document): logged, as ever.
+    log_.GravaLog(e.what());
+  }
+  try {
+    banco->Executar(storage::kSqlConfirmaTransacao);
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+    try {
+      banco->Executar(storage::kSqlDesfazTransacao);
+    } catch (const std::exception&) {
+    }
+    // A transaction the server itself undid would fail the same way at every
+    // try: after a few the row's sale tables are given up, logged.
+    if (++confirmacoes_recusadas_ >= kTentativasMovimento) {
+      confirmacoes_recusadas_ = 0;
+      log_.GravaLog(fmt::format("Movimento de {}:{} abandonado após {} tentativas", r.tipo,
+                                r.cod_vnd_nota, kTentativasMovimento));
+      return true;
+    }
+    return false;
+  }
+  confirmacoes_recusadas_ = 0;
+  return true;
 }
 
 std::string Despachante::CondicaoLinha(const std::string& cod_vnd_nota, const std::string& id,
@@ -320,11 +398,20 @@ void Despachante::ProcessaLinha(const storage::Consulta& linha) {
   }
   estado_.linha = LinhaAtual{tipo.substr(0, 1), estado_.CodVndNotaAtual, id, 0};
 
+  // The journal names the row before its claim: a stop before any device
+  // command then leaves the row to be failed at the next start, not 'P'.
+  try {
+    diario_.Grava(EmVoo{estado_.linha.tipo, estado_.CodVndNotaAtual, id, 0, 0, -1, false});
+  } catch (const std::exception& e) {
+    log_.GravaLog(e.what());
+    diario_.Apaga();
+  }
   // Only this row, and only while it still waits: a cancellation queued
   // under its sale's number, or rows of the mobile point of sale that share
   // a provisional number, keep their own state.
   if (!conexao_.ExecutaComandoSQL("update nfe_sat_documento set flg_enviada = 'P' where " +
                                   CondicaoLinha(estado_.CodVndNotaAtual, id, 'F', true))) {
+    diario_.Apaga();
     return;
   }
 
@@ -530,6 +617,9 @@ bool Despachante::GravaResultado(const Resultado& r) {
   if (r.com_documento) {
     sql += fmt::format(", sat_cfe={}, nf_chave={}", r.numero, storage::AspasSQL(r.chave));
   }
+  // A mobile sale gets its note number with its state: a point of sale that
+  // reads 'C' reads the number too.
+  if (!r.id.empty() && r.tipo == "V") sql += fmt::format(", cod_vnd_nota={}", r.nota);
   if (!conexao_.ExecutaComandoSQL(sql + onde)) return false;
   if (!r.id.empty()) {
     log_.GravaLog("Android!");

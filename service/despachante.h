@@ -60,9 +60,18 @@ class Despachante {
   bool ConcluiPendente();
   // Journals and writes `r`, then runs what follows a landed write-back.
   void Conclui(const Resultado& r);
+  // What follows the landed write-back of `r`: for a mobile row its sale
+  // tables, the journal kept until they are written; then the journal is
+  // emptied. False when left for the next tick.
+  bool DepoisDaGravacao(Resultado r);
+  // Whether the write-back of `r` is followed by the mobile point of sale's
+  // sale tables.
+  static bool ComMovimento(const Resultado& r);
   // After the write-back of a mobile point of sale's row: the sale's
-  // archive and movement, or the cancellation's archive and flags.
-  void Android(const Resultado& r);
+  // archive and movement, or the cancellation's archive and flags, the
+  // tables in one transaction. False when the database refused the
+  // transaction (to be tried again).
+  bool Android(const Resultado& r);
   // The daily check of the half-year's archive database; a failure is
   // logged and tried again a minute later at the earliest.
   void VerificaBancoXml();
@@ -95,6 +104,8 @@ class Despachante {
   // first tick.
   std::optional<Resultado> pendente_;
   bool diario_lido_ = false;
+  // Consecutive refused commits of a mobile row's sale tables.
+  int confirmacoes_recusadas_ = 0;
 };
 
 // The failure state of a device message: 'R' when it speaks of a rejection

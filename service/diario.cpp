@@ -35,7 +35,8 @@ json ParaJson(const Resultado& r) {
               {"cod_fun", r.cod_fun},
               {"cod_cli", r.cod_cli},
               {"json_config", r.json_config},
-              {"xml_fila", r.xml_fila}};
+              {"xml_fila", r.xml_fila},
+              {"gravado", r.gravado}};
 }
 
 Resultado DeJson(const json& j) {
@@ -61,6 +62,7 @@ Resultado DeJson(const json& j) {
   r.cod_cli = j.at("cod_cli").get<int>();
   r.json_config = j.at("json_config").get<std::string>();
   r.xml_fila = j.value("xml_fila", std::string());
+  r.gravado = j.value("gravado", false);
   return r;
 }
 
@@ -71,7 +73,8 @@ json ParaJson(const EmVoo& v) {
                 {"id", v.id},
                 {"nota", v.nota},
                 {"sessao", v.sessao},
-                {"ultimo_cfe", v.ultimo_cfe}}}};
+                {"ultimo_cfe", v.ultimo_cfe},
+                {"enviado", v.enviado}}}};
 }
 
 EmVoo EmVooDeJson(const json& j) {
@@ -82,6 +85,7 @@ EmVoo EmVooDeJson(const json& j) {
   v.nota = j.at("nota").get<int>();
   v.sessao = j.at("sessao").get<int>();
   v.ultimo_cfe = j.at("ultimo_cfe").get<int>();
+  v.enviado = j.value("enviado", true);
   return v;
 }
 

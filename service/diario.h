@@ -1,6 +1,7 @@
-// The journal of the row in hand, a small file under the root folder. Just
-// before a command that may issue a document (a sale, a cancellation) it
-// names the row, its session number and the device's last CF-e number, so
+// The journal of the row in hand, a small file under the root folder. From
+// just before a row's claim it names the row; just before a command that may
+// issue a document (a sale, a cancellation) it adds the command's session
+// number and the device's last CF-e number, so
 // that a stop or crash while the device works can be resolved at the next
 // start from the device's numbering. Once the device has answered, the
 // row's outcome replaces that record until the row's update has landed, so
@@ -47,6 +48,9 @@ struct Resultado {
   std::string json_config;
   // The queued document, when the authorised one could not be had.
   std::string xml_fila;
+  // The row's write-back has landed; what follows it for the mobile point
+  // of sale (the sale tables) has not yet.
+  bool gravado = false;
 
   bool operator==(const Resultado&) const = default;
 };
@@ -59,6 +63,9 @@ struct EmVoo {
   int nota = 0;           // the note number the sale was sent under
   int sessao = 0;         // the command's session number
   int ultimo_cfe = -1;    // the device's last CF-e number before it; -1 unknown
+  // False while the row is only claimed: no command that may issue its
+  // document has been started.
+  bool enviado = true;
 
   bool operator==(const EmVoo&) const = default;
 };

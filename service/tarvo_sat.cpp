@@ -212,6 +212,7 @@ void TTarvoSat::tmIniciaTimer() {
     VerificaBloqueio(TextoEstadoOperacao(nfSat_.Status().ESTADO_OPERACAO));
   }
 
+  venda_.DefineIntervaloEspera(cfg_.tempos.processamento);
   tmSat_.DefineIntervalo(cfg_.tempos.fila);
   tmSat_.Habilita();
 }
@@ -356,9 +357,11 @@ void TTarvoSat::nfSatGetNumeroSessao(int& numero_sessao) {
   const LinhaAtual& l = estado_.linha;
   try {
     diario_.Grava(EmVoo{l.tipo, l.cod_vnd_nota, l.id, l.nota, numero_sessao,
-                        estado_.voo_ultimo_cfe});
+                        estado_.voo_ultimo_cfe, true});
   } catch (const std::exception& e) {
     GravaLog(e.what());
+    // A record saying that nothing was sent must not outlive this command.
+    diario_.Apaga();
   }
 }
 

@@ -16,7 +16,6 @@ namespace {
 constexpr int kRetornoVenda = 6000;
 constexpr int kRetornoCancelamento = 7000;
 constexpr int kRondasDeEspera = 30;
-constexpr int kIntervaloEsperaMs = 2000;
 const std::string kHifens(16, '-');
 
 }  // namespace
@@ -58,6 +57,14 @@ int ProximaNota(storage::Banco& banco, int Serie) {
         std::to_string(candidato));
     if (ocupado->Eof()) return static_cast<int>(candidato);
   }
+  // Every candidate taken (the sale tables file the series' notes under
+  // another nf_serie): the number after the highest in the series' million,
+  // since its first number is taken too.
+  const auto maior = banco.Consultar(
+      "select max(cod_vnd_nota) as num from vnd_nota where cod_vnd_nota >" +
+      std::to_string(base) + " and cod_vnd_nota <" + std::to_string(base + 1000000));
+  const int64_t depois = (maior->Eof() ? 0 : maior->ComoInteiro("num")) + 1;
+  if (depois > base + 1 && depois < base + 1000000) return static_cast<int>(depois);
   return static_cast<int>(base + 1);
 }
 
@@ -152,17 +159,7 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
   log_.GravaLog(fmt::format("{} - {}", codigo, nfSat_.Resposta().mensagemRetorno()));
 
   if (SatProcessamento(codigo)) {
-    log_.GravaLog("SatProcessamento..");
-    estado_.AguardouProcessamento = true;
-    for (int ronda = 0; ronda < kRondasDeEspera; ++ronda) {
-      relogio_.Dormir(kIntervaloEsperaMs);
-      status_.EnviarStatus(false);
-      log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr());
-      if (st.UltimoCupomSat > CfeAnterior) {
-        BuscaDocumentoEmitido(sessao_venda, st.ChaveUltimoCFe, false);
-        return true;
-      }
-    }
+    if (AguardaProcessamento(CfeAnterior, sessao_venda, false)) return true;
     codigo = nfSat_.Resposta().codigoDeRetorno();
   }
 
@@ -193,6 +190,21 @@ bool FluxoVenda::EnviarVenda(int Cupom, const std::string& Xml, int CfeBef) {
     BuscaDocumentoEmitido(sessao, ChaveDaResposta(nfSat_.Resposta()), false);
   }
   return true;
+}
+
+bool FluxoVenda::AguardaProcessamento(int cfe_anterior, int sessao, bool cancelamento) {
+  log_.GravaLog("SatProcessamento..");
+  estado_.AguardouProcessamento = true;
+  for (int ronda = 0; ronda < kRondasDeEspera; ++ronda) {
+    relogio_.Dormir(intervalo_espera_ms_);
+    status_.EnviarStatus(false);
+    log_.GravaLog("MSG RETORNO: " + nfSat_.Resposta().RetornoStr());
+    if (estado_.status.UltimoCupomSat > cfe_anterior) {
+      BuscaDocumentoEmitido(sessao, estado_.status.ChaveUltimoCFe, cancelamento);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool FluxoVenda::ConsultarSessao(int Num) {

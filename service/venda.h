@@ -54,6 +54,17 @@ class FluxoVenda {
   // when the model now holds the document.
   bool BuscaDocumentoEmitido(int sessao, const std::string& chave, bool cancelamento);
 
+  // The busy wait after a command that may issue a document (a sale or a
+  // cancellation) was answered busy: the status is queried every pause, up
+  // to 30 times, and as soon as the device's last CF-e number passes
+  // `cfe_anterior` the document is fetched (BuscaDocumentoEmitido) and the
+  // result is true. Sets AguardouProcessamento.
+  bool AguardaProcessamento(int cfe_anterior, int sessao, bool cancelamento);
+
+  // Sets the pause between the status queries of the busy wait (2000 ms
+  // unless configured).
+  void DefineIntervaloEspera(int ms) { intervalo_espera_ms_ = ms; }
+
  private:
   // Leaves the answer now held as the one that decided the row.
   void RespostaDecisiva();
@@ -64,6 +75,7 @@ class FluxoVenda {
   Relogio& relogio_;
   FluxoStatus& status_;
   EstadoServico& estado_;
+  int intervalo_espera_ms_ = 2000;
 };
 
 // Logs a device answer that did not confirm the row's command: the answer,
@@ -75,8 +87,10 @@ void RegistraNaoConfirmada(LogServico& log, const sat::TFiscSAT& nfSat);
 // 1000.
 bool SatProcessamento(int Codigo);
 
-// The next free note number of series `Serie` in vnd_nota. Throws the
-// database's error.
+// The next free note number of series `Serie` in vnd_nota: after the
+// highest note of that nf_serie, the first free of the next 101 numbers;
+// when all are taken, the number after the highest in the series' million.
+// Throws the database's error.
 int ProximaNota(storage::Banco& banco, int Serie);
 
 // Gives the mobile point of sale's row `sID` its note number; false when

@@ -126,7 +126,9 @@ const Campo<TPagamento> kCamposPagamento[] = {
 template <typename T, size_t N>
 T LeObjeto(const Json& objeto, const Campo<T> (&campos)[N]) {
   T registro;
-  for (const auto& [nome, valor] : objeto.items()) {
+  for (const auto& membro_json : objeto.items()) {
+    const std::string& nome = membro_json.key();
+    const Json& valor = membro_json.value();
     const std::string chave = MinusculasAscii(nome);
     for (const Campo<T>& campo : campos) {
       if (campo.nome != chave) continue;

@@ -155,6 +155,10 @@ std::vector<std::string> ComandosDeSessao(Motor motor) {
   return {"SET DATEFORMAT dmy"};
 }
 
+std::string SqlIniciaTransacao(Motor motor) {
+  return motor == Motor::Sqlite ? "BEGIN IMMEDIATE TRANSACTION" : "BEGIN TRANSACTION";
+}
+
 std::string SqlFilaPendente(Motor motor) {
   if (motor == Motor::Sqlite) {
     return "select * from nfe_sat_documento where flg_enviada = 'F' limit 1";

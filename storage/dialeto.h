@@ -36,6 +36,13 @@ std::string SqlFilaPendente(Motor motor);
 // the answer date as day-first text, so it is reordered to sort there.
 std::string SqlUltimasFila(Motor motor, std::string_view estado, int limite);
 
+// Begins a transaction that holds the right to write from its start (on
+// SQLite "BEGIN IMMEDIATE": a database another program holds refuses the
+// begin, not a statement halfway).
+std::string SqlIniciaTransacao(Motor motor);
+inline constexpr char kSqlConfirmaTransacao[] = "COMMIT TRANSACTION";
+inline constexpr char kSqlDesfazTransacao[] = "ROLLBACK TRANSACTION";
+
 // The column lookup of TamanhoCampo: a row for the column of the table when
 // it exists, no row otherwise; read its length with TamanhoDaLinha.
 std::string SqlTamanhoCampo(Motor motor, std::string_view tabela, std::string_view coluna);

@@ -10,7 +10,7 @@ std::string StrSQL(std::string_view texto) {
   std::string limpo;
   limpo.reserve(texto.size() + 2);
   for (char c : texto) {
-    if (c != '\'' && c != ',') limpo += c;
+    if (c != '\'' && c != ',' && c != '\0') limpo += c;
   }
   if (limpo.empty()) limpo = " ";
   return "'" + limpo + "'";
@@ -21,6 +21,7 @@ std::string AspasSQL(std::string_view texto) {
   saida.reserve(texto.size() + 2);
   saida += '\'';
   for (char c : texto) {
+    if (c == '\0') continue;
     saida += c;
     if (c == '\'') saida += '\'';
   }

@@ -14,10 +14,13 @@ namespace tarvo::storage {
 
 // The text with every apostrophe and every comma removed (an empty result
 // becomes one space), between apostrophes: "O'Neil, Ltd" -> 'ONeil Ltd'.
+// NUL characters are dropped too: a statement is sent as a NUL-terminated
+// text, which one would cut short.
 std::string StrSQL(std::string_view texto);
 
 // The text between apostrophes with embedded apostrophes doubled, unchanged
-// otherwise: "d'Água" -> 'd''Água'.
+// otherwise apart from NUL characters, which are dropped: "d'Água" ->
+// 'd''Água'.
 std::string AspasSQL(std::string_view texto);
 
 // Decimal digits with a leading minus when negative.

@@ -98,6 +98,8 @@ TEST(LeitorTest, DecodificaReferenciasECDATA) {
   }
   TLeitor l = LeitorDoGrupo("<g><t> a &amp; b </t></g>");
   EXPECT_EQ(l.rCampo(T::tcEsp, "t").AsString(), "a &amp; b");
+  // An empty view may have no storage at all (found by fuzzing, under UBSan).
+  EXPECT_EQ(DecodificaTextoXml(std::string_view()), "");
 }
 
 TEST(LeitorTest, NumerosComQualquerSeparador) {

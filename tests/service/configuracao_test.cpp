@@ -182,10 +182,11 @@ TEST(ConfiguracaoTest, PrividerDesconhecidoUsaODriverPadrao) {
 TEST(ConfiguracaoTest, AdicoesEValoresInvalidos) {
   const Configuracao cfg = DoIni(
       "[DATABASE]\nMotor=Oracle\n[PASTAS]\nRaiz=nfc\n"
-      "[TEMPOS]\nInicio=200\nFila=abc\nStatus=-5\n");
+      "[TEMPOS]\nInicio=200\nFila=abc\nStatus=-5\nProcessamento=50\n");
   EXPECT_EQ(cfg.motor, storage::Motor::SqlServer);
   EXPECT_EQ(cfg.raiz, "/srv/tarvo/nfc");
-  EXPECT_EQ(cfg.tempos, (Tempos{.inicio = 200, .fila = 1000, .status = 300000}));
+  EXPECT_EQ(cfg.tempos,
+            (Tempos{.inicio = 200, .fila = 1000, .status = 300000, .processamento = 50}));
   EXPECT_EQ(cfg.avisos,
             (std::vector<std::string>{
                 "Valor invalido em [DATABASE] Motor: \"ORACLE\" (usando SQLSERVER)",

@@ -100,7 +100,8 @@ TEST_F(DespachanteTest, VendaMovelReservaEGravaSoASuaLinha) {
       "conteúdo notas.', data_resposta='09/12/2026 14:05:31', cod_sessao=" +
           std::to_string(r.numeroSessao()) +
           ", cod_versao_sat=300, flg_enviada='C', sat_serie=900004019, sat_cfe=1, nf_chave='" +
-          chave + "' where cod_vnd_nota =0 and flg_enviada = 'P' and id = 'AND-1'",
+          chave + "', cod_vnd_nota=3000001 where cod_vnd_nota =0 and flg_enviada = 'P' and id = "
+                  "'AND-1'",
       "update nfe_sat_documento set cod_vnd_nota=3000001 where id = 'AND-1'",
   };
   std::vector<std::string> da_fila;

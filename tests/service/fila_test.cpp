@@ -658,6 +658,45 @@ TEST_F(FilaTest, LinhaInterrompidaResolvidaPelaNumeracao) {
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 }
 
+// Rows the journal names from before their claim, the process gone before
+// any command that could issue a document: failed at the next start, so the
+// point of sale can queue them again; a row whose claim never landed is
+// simply taken as queued.
+TEST_F(FilaTest, LinhaReservadaSemComandoDeEmissao) {
+  const std::string diario = home_ + "raiz/TarvoSat.pendente.json";
+  Inicia();
+  const auto nova_execucao = [&] {
+    servico_.reset();
+    nfSat_.reset();
+    Inicia();
+    Tick();
+  };
+  for (const char* tipo : {"V", "S"}) {
+    SCOPED_TRACE(tipo);
+    const int cod = tipo[0] == 'V' ? 9 : 10;
+    Enfileira(cod, tipo, Venda());
+    loja_->Executar("update nfe_sat_documento set flg_enviada = 'P' where cod_vnd_nota = " +
+                    std::to_string(cod));
+    Diario(diario).Grava(EmVoo{tipo, std::to_string(cod), "", 0, 0, -1, false});
+    nova_execucao();
+    const auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), "E");
+    EXPECT_EQ(l.at("resposta"), "Processamento interrompido: cupom não emitido");
+    EXPECT_THAT(Log(), Contains(std::string("Linha interrompida ") + tipo + ":" +
+                                std::to_string(cod) +
+                                ": nenhum comando de emissão enviado ao SAT"));
+    EXPECT_FALSE(fs::exists(diario));
+  }
+  EXPECT_EQ(UltimoCfeDoSat(), 0);
+
+  Enfileira(11, "V", Venda());
+  Diario(diario).Grava(EmVoo{"V", "11", "", 0, 0, -1, false});
+  nova_execucao();
+  EXPECT_EQ(Linha(11).at("flg_enviada"), "C");
+  EXPECT_THAT(Log(), Contains("Linha interrompida V:11 fica em 'P': a linha não está mais em 'P'"));
+  EXPECT_EQ(UltimoCfeDoSat(), 1);
+}
+
 // A sale of the mobile point of sale: a card in three instalments and cash.
 std::string VendaMovel() {
   VendaAmostra v;
@@ -735,6 +774,218 @@ TEST_F(FilaTest, VendaMovelComMovimentoArquivoECancelamento) {
   EXPECT_EQ(nota->ComoTexto("chk_cupom_excluido"), "T");
   EXPECT_EQ(nota->ComoInteiro("cod_func_cancel"), 8);
   EXPECT_EQ(Linha("id = 'AND-1'").at("flg_enviada"), "C");
+}
+
+// Apostrophes and commas go, as the movement's texts are written.
+std::string SemApostrofosNemVirgulas(std::string texto) {
+  std::erase_if(texto, [](char c) { return c == '\'' || c == ','; });
+  return texto;
+}
+
+// Texts a point of sale or a device may hand over: quotes, SQL, commas,
+// control characters, very long and non-Latin texts, in the queue row, the
+// sale record's card columns and the names of the CF-e. Every statement
+// stays one statement: each value lands whole in its own column and row,
+// cleaned only where the movement cleans (apostrophes and commas of its
+// texts, control characters of the card brand); characters outside the
+// code page reach the device as "?".
+TEST_F(FilaTest, TextosHostisGuardadosEmSuasColunas) {
+  fs::create_directories(pasta_ / "raiz");
+  Inicia();
+  const std::string id = "AND-'; DELETE FROM nfe_sat_documento; --";
+  const std::string longo(4000, 'L');
+  VendaAmostra v;
+  v.dest = "<CPF>11144477735</CPF><xNome>Zé d'Ávila, \"Ωμ\"; DROP TABLE id_cupom; --</xNome>";
+  v.pagamentos = {"<MP><cMP>03</cMP><vMP>5.00</vMP></MP>", "<MP><cMP>01</cMP><vMP>5.00</vMP></MP>"};
+  std::string xml = v.Xml();
+  xml.replace(xml.find("PRODUTO 1 &amp; CIA"), 19,
+              "Café O'Brien, 'ltda'; DELETE FROM vnd_item; --\t日本 &lt;&amp;&gt;");
+  xml.insert(xml.rfind("</infCFe>"), "<infAdic><infCpl>Delivery: 14 " + longo + "</infCpl></infAdic>");
+  const std::string registro =
+      R"({"nota":{"cod_cli":12},"itens":[{"cod_prod":1}],"pagto":[{"forma":"03","valor":5,)"
+      R"("tef":1,"band":"x'); DELETE FROM vnd_nota; --\u0001","nsu":"1,2,3",)"
+      R"("autoriza":"a\"b\\c'\u0000d","parcelas":"3","numcartao":"日本語'--",)"
+      R"("tipocartao":"2","codrede":"' OR '1'='1","cnpj":"01425787000104"}]})";
+  Enfileira(0, "V", xml,
+            {{"id", id}, {"seq_cxa", int64_t{3}}, {"json_config", registro},
+             {"cod_fun", int64_t{7}}});
+  Enfileira(0, "V", VendaMovel(),
+            {{"id", std::string("AND-2")}, {"seq_cxa", int64_t{3}},
+             {"json_config", std::string(kRegistroMovel)}});
+  Tick();
+  auto l = Linha("id = " + storage::AspasSQL(id));
+  ASSERT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_vnd_nota"), "3000001");
+  std::string documento = nfSat_->CFe().XMLOriginal();
+  documento.replace(documento.find("UTF-8"), 5, "UTF-16");
+  EXPECT_EQ(l.at("documento_xml"), documento);
+  EXPECT_THAT(documento, HasSubstr("Cupom: 3000001 " + longo + "<"));
+  Tick();
+  EXPECT_EQ(Linha("id = 'AND-2'").at("flg_enviada"), "C");
+
+  // A sale record without payments: the card comes from the queue row's own
+  // columns.
+  Enfileira(0, "V", VendaMovel(),
+            {{"id", std::string("AND-3")}, {"seq_cxa", int64_t{3}},
+             {"json_config", std::string(R"({"nota":{"cod_cli":1},"itens":[{"cod_prod":1}]})")},
+             {"tipo_cartao", int64_t{2}}, {"bandeira", std::string("Elo', 'x'); --\x02")},
+             {"cod_rede", std::string("1,2")}, {"flg_dc", std::string("C")},
+             {"nsu", std::string("'; DROP TABLE Cad_TEF; --")},
+             {"autorizacao", std::string("\"quoted\"")}, {"parcelas", std::string("2")},
+             {"rede_adquirente", std::string("Ωμέγα")}, {"cnpj_adquirente", std::string("0'1")},
+             {"num_cartao", std::string(200, '9')}});
+  Tick();
+  EXPECT_EQ(Linha("id = 'AND-3'").at("flg_enviada"), "C");
+
+  // A refusal whose message holds the same kind of text.
+  Roteiro("EnviarDadosVenda refuse 06010 1999 \"Rejeição: O'Brien, x'); DELETE FROM nfe_sat_documento; --\"");
+  Enfileira(3, "V", Venda());
+  Tick();
+  EXPECT_EQ(Linha(3).at("flg_enviada"), "R");
+  EXPECT_EQ(Linha(3).at("resposta"), "Rejeição: O'Brien, x'); DELETE FROM nfe_sat_documento; --");
+
+  auto n = loja_->Consultar("select count(*) as n from nfe_sat_documento");
+  EXPECT_EQ(n->ComoInteiro("n"), 4);
+  n = loja_->Consultar("select count(*) as n from vnd_nota");
+  EXPECT_EQ(n->ComoInteiro("n"), 3);
+  auto item = loja_->Consultar("select * from vnd_item where cod_vnd_nota = 3000001");
+  ASSERT_FALSE(item->Eof());
+  EXPECT_EQ(item->ComoTexto("descprod"),
+            SemApostrofosNemVirgulas("Café O'Brien, 'ltda'; DELETE FROM vnd_item; --\t?? <&>"));
+  auto cliente = loja_->Consultar("select * from id_cupom where cupom = 3000001");
+  ASSERT_FALSE(cliente->Eof());
+  EXPECT_EQ(cliente->ComoTexto("documento"), "11144477735");
+  EXPECT_EQ(cliente->ComoTexto("nome"),
+            SemApostrofosNemVirgulas("Zé d'Ávila, \"??\"; DROP TABLE id_cupom; --"));
+  auto tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000001");
+  ASSERT_FALSE(tef->Eof());
+  EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "x'); DELETE FROM vnd_nota; --");
+  EXPECT_EQ(tef->ComoTexto("NSU"), "1,2,3");
+  EXPECT_EQ(tef->ComoTexto("AUTORIZACAO"), "a\"b\\c'd");
+  EXPECT_EQ(tef->ComoTexto("NUM_CARTAO"), "日本語'--");
+  EXPECT_EQ(tef->ComoTexto("COD_REDE"), "' OR '1'='1");
+  EXPECT_EQ(tef->ComoTexto("PARCELAS"), "3");
+  tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000002");
+  ASSERT_FALSE(tef->Eof());
+  EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "D'Or");
+  tef = loja_->Consultar("select * from Cad_TEF where COD_VND_NOTA = 3000003");
+  ASSERT_FALSE(tef->Eof());
+  EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "Elo', 'x'); --");
+  EXPECT_EQ(tef->ComoTexto("COD_REDE"), "1,2");
+  EXPECT_EQ(tef->ComoTexto("NSU"), "'; DROP TABLE Cad_TEF; --");
+  EXPECT_EQ(tef->ComoTexto("AUTORIZACAO"), "\"quoted\"");
+  EXPECT_EQ(tef->ComoTexto("REDE_ADQUIRENTE"), "Ωμέγα");
+  EXPECT_EQ(tef->ComoTexto("CNPJ"), "0'1");
+  EXPECT_EQ(tef->ComoTexto("NUM_CARTAO"), std::string(200, '9'));
+  EXPECT_EQ(tef->ComoInteiro("TIPO_CARTAO"), 2);
+}
+
+// A mobile sale whose write-back landed but whose sale tables did not (a
+// stop halfway rolls them back; the database held by another program): the
+// journal has them written at the next start, once, and only when the
+// database takes them.
+TEST_F(FilaTest, MovimentoMovelConcluidoPeloDiario) {
+  const std::string diario = home_ + "raiz/TarvoSat.pendente.json";
+  fs::create_directories(pasta_ / "raiz");
+  Inicia();
+  Enfileira(0, "V", VendaMovel(),
+            {{"id", std::string("AND-1")}, {"seq_cxa", int64_t{3}},
+             {"json_config", std::string(kRegistroMovel)}, {"cod_fun", int64_t{7}}});
+  Tick();
+  const auto l = Linha("id = 'AND-1'");
+  ASSERT_EQ(l.at("flg_enviada"), "C");
+  const auto contagens = [&] {
+    std::vector<int64_t> n;
+    for (const char* tabela : {"vnd_nota", "vnd_item", "vnd_nota_forma_pag", "Cad_TEF"}) {
+      n.push_back(loja_->Consultar(std::string("select count(*) as n from ") + tabela +
+                                   " where cod_vnd_nota = 3000001")->ComoInteiro("n"));
+    }
+    return n;
+  };
+  const std::vector<int64_t> completo = {1, 1, 2, 1};
+  ASSERT_EQ(contagens(), completo);
+  for (const char* tabela : {"vnd_nota", "vnd_item", "vnd_nota_forma_pag", "Cad_TEF"}) {
+    loja_->Executar(std::string("delete from ") + tabela + " where cod_vnd_nota = 3000001");
+  }
+  Resultado r;
+  r.tipo = "V";
+  r.cod_vnd_nota = "0";
+  r.id = "AND-1";
+  r.ok = true;
+  r.estado = "C";
+  r.com_documento = true;
+  r.numero = std::stoi(l.at("sat_cfe"));
+  r.chave = l.at("nf_chave");
+  r.xml = l.at("documento_xml");
+  r.nota = 3000001;
+  r.seq_cxa = 3;
+  r.cod_fun = 7;
+  r.json_config = kRegistroMovel;
+  r.gravado = true;
+  const auto nova_execucao = [&] {
+    servico_.reset();
+    nfSat_.reset();
+    Inicia();
+    Tick();
+  };
+
+  // The database held by another program: the transaction is refused, the
+  // journal stays and no other row is taken.
+  Diario(diario).Grava(r);
+  Enfileira(2, "V", Venda());
+  loja_->Executar("BEGIN IMMEDIATE TRANSACTION");
+  nova_execucao();
+  loja_->Executar("ROLLBACK TRANSACTION");
+  EXPECT_THAT(Log(), Contains("Movimento não gravado; nova tentativa no próximo ciclo"));
+  EXPECT_TRUE(fs::exists(diario));
+  EXPECT_EQ(contagens(), (std::vector<int64_t>{0, 0, 0, 0}));
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "F");
+  Tick();
+  EXPECT_EQ(contagens(), completo);
+  EXPECT_FALSE(fs::exists(diario));
+  EXPECT_EQ(Linha("id = 'AND-1'").at("flg_enviada"), "C");
+  Tick();
+  EXPECT_EQ(Linha(2).at("flg_enviada"), "C");
+
+  // Stopped after the tables were committed, before the journal was emptied:
+  // they are not written twice.
+  Diario(diario).Grava(r);
+  nova_execucao();
+  EXPECT_THAT(Log(), Contains("Movimento 3000001 já gravado"));
+  EXPECT_EQ(contagens(), completo);
+  EXPECT_FALSE(fs::exists(diario));
+}
+
+// A cancellation the device answers busy while it finishes it is waited for
+// like a sale and written back with the cancellation document.
+TEST_F(FilaTest, CancelamentoOcupadoQueTermina) {
+  Inicia();
+  const std::string chave = VendaFeita(1);
+  Roteiro("CancelarUltimaVenda busy-completes\n");
+  Enfileira(1, "X", PedidoCancelamento("CFe" + chave));
+  Tick();
+  const auto l = Linha("cod_vnd_nota = 1 and FLG_TIPO = 'X'");
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  DocumentoGuardado(l, "CFeCanc>");
+  EXPECT_EQ(UltimoCfeDoSat(), 2);
+}
+
+// Note numbers of a series whose notes the sale tables file under another
+// nf_serie: the first free of the 101 candidates, then past them, never a
+// number already taken.
+TEST_F(FilaTest, ProximaNotaNuncaDevolveNumeroOcupado) {
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000001);
+  EXPECT_EQ(ProximaNota(*loja_, 0), 1);
+  for (int n = 1; n <= 101; ++n) {
+    loja_->Executar("insert into vnd_nota (cod_loja, cod_vnd_nota, nf_serie) values (1, " +
+                    std::to_string(3000000 + n) + ", 1)");
+  }
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000102);
+  loja_->Executar("insert into vnd_nota (cod_loja, cod_vnd_nota, nf_serie) values (1, 3000102, 1)");
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000103);
+  loja_->Executar("insert into vnd_nota (cod_loja, cod_vnd_nota, nf_serie) values (1, 3000500, 3)");
+  EXPECT_EQ(ProximaNota(*loja_, 3), 3000501);
 }
 
 // Two mobile sales queued before they have their number: each is claimed

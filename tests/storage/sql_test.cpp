@@ -22,6 +22,7 @@ TEST(SqlTest, StrSQLTiraApostrofosEVirgulas) {
       {"   ", "'   '"},
       {"Pão de Açúcar", "'Pão de Açúcar'"},
       {"1,5", "'15'"},
+      {std::string("a\0b", 3), "'ab'"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.entrada);
@@ -34,6 +35,7 @@ TEST(SqlTest, AspasSQLDobraApostrofos) {
   EXPECT_EQ(AspasSQL(""), "''");
   EXPECT_EQ(AspasSQL("''"), "''''''");
   EXPECT_EQ(AspasSQL("a,b"), "'a,b'");
+  EXPECT_EQ(AspasSQL(std::string("x'\0y", 4)), "'x''y'");  // one statement, not cut at NUL
 }
 
 TEST(SqlTest, IntSQL) {
