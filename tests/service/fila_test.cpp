@@ -379,6 +379,56 @@ TEST_F(FilaTest, DocumentoIlegivelNuncaGuardaOAnterior) {
   EXPECT_THAT(l.at("documento_xml"), testing::Not(HasSubstr(anterior)));
 }
 
+// An unreadable document from a device that refuses the last fiscal session:
+// the sale's own session is looked up. Should that be refused too, the row
+// still ends 'C' with the answer's number and key and keeps the sale data
+// sent. Never the previous coupon, which is the one still in the model.
+TEST_F(FilaTest, DocumentoIlegivelBuscadoPelaSessaoDaVenda) {
+  struct Caso {
+    std::string roteiro;
+    bool obtido;
+  };
+  const std::string ilegivel =
+      "EnviarDadosVenda corrupt-document\n"
+      "ConsultarUltimaSessaoFiscal refuse 11099 0000 \"Erro desconhecido\"\n";
+  const Caso casos[] = {
+      {ilegivel, true},
+      {ilegivel + "ConsultarNumeroSessao refuse 11003 0000 \"Sessão não existe\"\n", false},
+  };
+  Inicia();
+  std::string anterior = VendaFeita(1);
+  std::vector<std::string> consultadas;
+  nfSat_->OnConsultarNumeroSessao = [&](const std::string& sessao, std::string&) {
+    consultadas.push_back(sessao);
+  };
+  int cod = 1;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.obtido ? "obtido pela sessão" : "não obtido");
+    consultadas.clear();
+    Roteiro(c.roteiro);
+    Enfileira(++cod, "V", Venda());
+    Tick();
+    const auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), "C");
+    EXPECT_EQ(l.at("cod_resposta"), "6000");
+    EXPECT_EQ(l.at("sat_cfe"), std::to_string(cod));
+    EXPECT_NE(l.at("nf_chave"), anterior);
+    EXPECT_EQ(consultadas, std::vector<std::string>{l.at("cod_sessao")});
+    const std::string mantido = "XML autorizado não obtido do SAT (chave " + l.at("nf_chave") +
+                                "): o documento enviado é mantido";
+    if (c.obtido) {
+      DocumentoGuardado(l, "CFe>");
+      EXPECT_THAT(Log(), testing::Not(Contains(mantido)));
+    } else {
+      EXPECT_EQ(l.at("documento_xml"), Venda());
+      EXPECT_THAT(Log(), Contains(mantido));
+    }
+    EXPECT_EQ(UltimoCfeDoSat(), cod);
+    EXPECT_EQ(Servico().estado().status.ChaveUltimoCFe, l.at("nf_chave"));
+    anterior = l.at("nf_chave");
+  }
+}
+
 TEST_F(FilaTest, CancelamentoDaUltimaVenda) {
   Inicia();
   const std::string chave = VendaFeita(10);
@@ -776,6 +826,58 @@ TEST_F(FilaTest, VendaMovelComMovimentoArquivoECancelamento) {
   EXPECT_EQ(Linha("id = 'AND-1'").at("flg_enviada"), "C");
 }
 
+// A mobile sale whose sale record cannot be read: the sale and its movement
+// still go through, without a customer (neither the record's nor the row's),
+// and the card row comes from the queue row's own columns.
+TEST_F(FilaTest, VendaMovelComRegistroIlegivel) {
+  struct Caso {
+    std::string registro;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {R"({"nota":{"cod_cli":12},"pagto":[)", "The input value is not a valid Object"},
+      {R"({"nota":{"cod_cli":12},"pagto":[{"forma":"03","valor":"cinco","tef":1,"band":"D'Or"}]})",
+       R"(Invalid value for field valor in JSON "cinco")"},
+  };
+  fs::create_directories(pasta_ / "raiz");
+  Inicia();
+  int nota = 3000000;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.registro);
+    const std::string id = "AND-" + std::to_string(++nota);
+    Enfileira(0, "V", VendaMovel(),
+              {{"id", id}, {"seq_cxa", int64_t{3}}, {"json_config", c.registro},
+               {"cod_fun", int64_t{7}}, {"cod_cli", int64_t{99}}, {"tipo_cartao", int64_t{1}},
+               {"bandeira", std::string("Elo")}, {"cod_rede", std::string("077")},
+               {"flg_dc", std::string("D")}, {"nsu", std::string("987")},
+               {"autorizacao", std::string("654")}, {"parcelas", std::string("1")},
+               {"num_cartao", std::string("****9876")}});
+    Tick();
+    const auto l = Linha("id = '" + id + "'");
+    EXPECT_EQ(l.at("flg_enviada"), "C");
+    EXPECT_EQ(l.at("cod_vnd_nota"), std::to_string(nota));
+    EXPECT_THAT(Log(), Contains(c.erro));
+
+    const std::string onde = " where cod_vnd_nota = " + std::to_string(nota);
+    auto venda = loja_->Consultar("select * from vnd_nota" + onde);
+    ASSERT_FALSE(venda->Eof());
+    EXPECT_EQ(venda->ComoInteiro("cod_cli"), 0);
+    EXPECT_EQ(venda->ComoInteiro("cod_func"), 7);
+    auto tef = loja_->Consultar("select * from Cad_TEF" + onde);
+    ASSERT_FALSE(tef->Eof());
+    EXPECT_EQ(tef->ComoInteiro("TIPO_CARTAO"), 1);
+    EXPECT_EQ(tef->ComoTexto("REDE_CARTAO"), "Elo");
+    EXPECT_EQ(tef->ComoTexto("COD_REDE"), "077");
+    EXPECT_EQ(tef->ComoTexto("FLG_DC"), "D");
+    EXPECT_EQ(tef->ComoTexto("NSU"), "987");
+    EXPECT_EQ(tef->ComoTexto("AUTORIZACAO"), "654");
+    EXPECT_EQ(tef->ComoTexto("NUM_CARTAO"), "****9876");
+    EXPECT_DOUBLE_EQ(tef->ComoDouble("VLR_VALOR"), 10);  // the CF-e total, not the card's share
+    tef->Proximo();
+    EXPECT_TRUE(tef->Eof());
+  }
+}
+
 // Apostrophes and commas go, as the movement's texts are written.
 std::string SemApostrofosNemVirgulas(std::string texto) {
   std::erase_if(texto, [](char c) { return c == '\'' || c == ','; });
@@ -1024,10 +1126,18 @@ TEST_F(FilaTest, ArquivoImpossivelNaoParaAFila) {
     const auto log = Log();
     return std::count(log.begin(), log.end(), "Criando BancoXml BancoXML_2026_07");
   };
+  auto erros = [&] {
+    const auto log = Log();
+    return std::count_if(log.begin(), log.end(), [](const std::string& linha) {
+      return linha.starts_with("Erro ao criar banco de dados\r");
+    });
+  };
   EXPECT_EQ(criacoes(), 1);
+  EXPECT_EQ(erros(), 1);
   relogio_.Avancar(61 * 1000);
   Tick();
   EXPECT_EQ(criacoes(), 2);
+  EXPECT_EQ(erros(), 2);
 }
 
 }  // namespace
