@@ -84,19 +84,7 @@ void TCFeCanc::SetXMLString(const std::string& AValue) {
   // The device answers in UTF-8; text from the queue comes in the ANSI code
   // page. Both are decoded as the sale document decodes them.
   TCFeCancR leitor(*this);
-  // Text the reader can take as it is is read in place.
-  if (const auto texto = TextoParaLeituraSemCopia(AValue)) {
-    leitor.Leitor().SetArquivoExterno(*texto);
-  } else {
-    leitor.Leitor().SetArquivo(TextoParaLeitura(AValue));
-  }
-  try {
-    leitor.LerXml();
-  } catch (...) {
-    alertas_leitura_ = leitor.Leitor().Alertas();
-    throw;
-  }
-  alertas_leitura_ = leitor.Leitor().Alertas();
+  LeTextoComAlertas(leitor, AValue, alertas_leitura_);
   xml_original_ = AValue;
 }
 

@@ -401,19 +401,7 @@ void TCFe::SetXMLString(const std::string& AValue) {
     return;
   }
   TCFeR leitor(*this);
-  // Text the reader can take as it is is read in place.
-  if (const auto texto = TextoParaLeituraSemCopia(AValue)) {
-    leitor.Leitor().SetArquivoExterno(*texto);
-  } else {
-    leitor.Leitor().SetArquivo(TextoParaLeitura(AValue));
-  }
-  try {
-    leitor.LerXml();
-  } catch (...) {
-    alertas_leitura_ = leitor.Leitor().Alertas();
-    throw;
-  }
-  alertas_leitura_ = leitor.Leitor().Alertas();
+  LeTextoComAlertas(leitor, AValue, alertas_leitura_);
   xml_original_ = AValue;
 }
 

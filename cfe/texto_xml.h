@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::cfe {
 
@@ -36,6 +37,27 @@ std::string TextoParaLeitura(std::string_view bytes);
 // as such, its declaration, if any, at the start); nullopt when the text
 // must be converted or cut.
 std::optional<std::string_view> TextoParaLeituraSemCopia(std::string_view bytes);
+
+// Reads the byte string `bytes` into a document with `leitor` (a TCFeR or a
+// TCFeCancR): in place when the text can be searched as it is, otherwise from
+// its decoded copy. The reading alerts go to `alertas`, also when reading
+// throws. `bytes` must outlive the call.
+template <class LeitorDeDocumento>
+void LeTextoComAlertas(LeitorDeDocumento& leitor, std::string_view bytes,
+                       std::vector<std::string>& alertas) {
+  if (const auto texto = TextoParaLeituraSemCopia(bytes)) {
+    leitor.Leitor().SetArquivoExterno(*texto);
+  } else {
+    leitor.Leitor().SetArquivo(TextoParaLeitura(bytes));
+  }
+  try {
+    leitor.LerXml();
+  } catch (...) {
+    alertas = leitor.Leitor().Alertas();
+    throw;
+  }
+  alertas = leitor.Leitor().Alertas();
+}
 
 }  // namespace tarvo::cfe
 

@@ -4,9 +4,11 @@
 // (storage/pagamentos.h) and the item discounts moved into the
 // apportionment column; and the flags that mark such a sale cancelled.
 //
-// Every row is one plain statement that commits by itself: a refused
-// statement is logged by its message alone and the next one is still sent,
-// so a movement may stay partly written. There is no transaction.
+// Every row is one plain statement: a refused statement is logged by its
+// message alone and the next one is still sent, so a movement may stay
+// partly written. These operations open no transaction of their own; the
+// dispatcher runs each movement inside one, so a stop halfway leaves none of
+// it.
 //
 // The operations take the open store connection, the clock and the log sink
 // for the length of the call only.
