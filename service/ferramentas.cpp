@@ -332,6 +332,8 @@ Configuracao ConfiguracaoDoHome(const std::string& home) {
 std::unique_ptr<storage::Banco> AbreBancoLoja(const Configuracao& cfg) {
   auto banco = std::make_unique<storage::BancoOdbc>(CadeiaOdbc(cfg), cfg.motor);
   banco->Abrir();
+  // The same session settings as the service's connection (day-first dates).
+  for (const std::string& sql : storage::ComandosDeSessao(banco->motor())) banco->Executar(sql);
   return banco;
 }
 
