@@ -69,6 +69,19 @@ std::string PastaBancoXml(const std::string& pasta_raiz) {
 bool CriaBancoDados(Banco& banco, const std::string& Name, std::string Folder) {
   Folder = IncluiSeparador(std::move(Folder));
   if (!PastaExiste(Folder)) CriaPastaUmNivel(Folder);
+  // The store connection never creates an SQLite file (a mistyped store name
+  // must not become an empty database), so ATTACH cannot make the archive's
+  // file: it is made here, empty, which SQLite takes as an empty database.
+  if (banco.motor() == Motor::Sqlite && PastaExiste(Folder)) {
+    const std::string arquivo = ArquivoBancoSqlite(Name, Folder);
+    if (!ArquivoExiste(arquivo)) {
+      try {
+        GravaArquivo(arquivo, "");
+      } catch (const std::exception&) {
+        // ATTACH then reports the file it cannot open.
+      }
+    }
+  }
   try {
     banco.Executar(SqlCriaBancoDados(banco.motor(), Name, Folder));
   } catch (const ErroBanco& e) {

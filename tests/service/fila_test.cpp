@@ -90,7 +90,9 @@ class FilaTest : public testing::Test {
       servico_ = std::make_unique<TTarvoSat>(
           io_, relogio_, *log_, *nfSat_,
           [this](const Configuracao&) {
-            return std::make_unique<storage::BancoOdbc>(Cadeia(), storage::Motor::Sqlite);
+            // As the service's own connection string: the file is never created.
+            return std::make_unique<storage::BancoOdbc>(Cadeia() + "NoCreat=1;",
+                                                        storage::Motor::Sqlite);
           },
           home_);
     }
@@ -592,15 +594,15 @@ TEST_F(FilaTest, BancoIndisponivelNaoPerdeOResultado) {
   Tick();
   const fs::path diario = pasta_ / "raiz" / "TarvoSat.pendente.json";
   EXPECT_TRUE(fs::exists(diario));
-  Tick();  // still away: retried, nothing else taken
-  EXPECT_THAT(Log(), Contains("Gravando resultado pendente: V:1"));
-  std::error_code ec;
-  fs::remove(banco, ec);  // an empty file the driver may have left in its place
+  Tick();  // still away: the tick ends at the failed reconnection, nothing else taken
+  EXPECT_THAT(Log(), Contains(StartsWith("Erro ao abrir tabela...\r")));
+  EXPECT_FALSE(fs::exists(banco));  // no empty database made in its place
   fs::rename(fora, banco);
   EXPECT_EQ(Linha(1).at("flg_enviada"), "P");
   EXPECT_EQ(Linha(2).at("flg_enviada"), "F");
 
   Tick();
+  EXPECT_THAT(Log(), Contains("Gravando resultado pendente: V:1"));
   const auto l = Linha(1);
   EXPECT_EQ(l.at("flg_enviada"), "C");
   EXPECT_EQ(l.at("sat_cfe"), "1");

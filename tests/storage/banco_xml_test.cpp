@@ -330,6 +330,21 @@ TEST_F(BancoXmlSqliteTest, ArquivoAnexadoDeNovoEmOutraConexao) {
   EXPECT_TRUE(log_.linhas.size() == 1);
 }
 
+TEST_F(BancoXmlSqliteTest, CriadoPelaConexaoQueNaoCriaArquivos) {
+  // The service's store connection may not create files: the archive's file
+  // must still come into being.
+  CriaLoja();
+  banco_ = std::make_unique<BancoOdbc>(
+      "Driver={SQLite3};Database=" + (pasta_ / "loja.db").generic_string() + ";NoCreat=1;",
+      Motor::Sqlite);
+  banco_->Abrir();
+  TDateTime verificado;
+  VerificaCriaBancoXml(*banco_, relogio_, log_.fn, Raiz(), verificado);
+  EXPECT_EQ(verificado, EncodeDate(2026, 6, 30));
+  GravaDocNfc(*banco_, relogio_, log_.fn, Raiz(), 15, "k", "<a/>", "C", "", "", 0, 0);
+  EXPECT_EQ(Linha("nfe_documento", 15)->ComoTexto("documento_xml"), "<a/>");
+}
+
 TEST_F(BancoXmlSqliteTest, SemPastaNemArquivo) {
   const std::string raiz = (pasta_ / "nao" / "existe").generic_string();
   TDateTime verificado = EncodeDate(2026, 6, 29);
