@@ -69,6 +69,7 @@ espera "check --regime simples" 1 $?
 contem "check --regime simples" "$tmp/out" "Item 2: grupo de imposto ICMS vazio no regime Simples Nacional (CSOSN ausente)"
 "$exe" cfe check --regime outro "$dados/autorizado.xml" >"$tmp/out" 2>&1
 [ $? -ne 0 ] || { echo "FALHA: --regime outro aceito"; falhas=$((falhas + 1)); }
+contem "check --regime outro" "$tmp/out" "tarvosat: --regime: regime desconhecido: outro (use normal ou simples)"
 
 # An amount outside the currency range reads as 0 and is said so.
 sed 's#<vCFe>95.69</vCFe>#<vCFe>1e20</vCFe>#' "$dados/autorizado.xml" >"$tmp/grande.xml"
