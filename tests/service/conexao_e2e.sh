@@ -89,6 +89,19 @@ sqlite3 "$loja/loja.db" "drop table produto"
 [ "$("$tarvosat" banco criar --home "$loja")" = "Tabelas criadas em $loja/loja.db: produto" ] ||
   falha "banco criar não completou o banco"
 [ "$(sqlite3 "$loja/loja.db" "select cnpj from loja")" = 11222333000181 ] || falha "banco criar mexeu nos dados"
+# A file that is no database is left as it is; another engine is refused.
+outra="$dir/outra"
+mkdir -p "$outra"
+printf '[DATABASE]\r\nMotor=SQLITE\r\nArquivo=texto.db\r\n' >"$outra/TarvoSat.ini"
+echo "não é um banco" >"$outra/texto.db"
+"$tarvosat" banco criar --home "$outra" 2>"$dir/erro" && falha "banco criar aceitou um arquivo que não é banco"
+grep -qxF "tarvosat: $outra/texto.db: file is not a database" "$dir/erro" ||
+  falha "recusa de arquivo que não é banco: $(cat "$dir/erro")"
+[ "$(cat "$outra/texto.db")" = "não é um banco" ] || falha "banco criar mexeu num arquivo que não é banco"
+printf '[DATABASE]\r\nMotor=SQLSERVER\r\n' >"$outra/TarvoSat.ini"
+"$tarvosat" banco criar --home "$outra" 2>"$dir/erro" && falha "banco criar aceitou Motor=SQLSERVER"
+grep -qxF "tarvosat: banco criar cria so o banco SQLite ([DATABASE] Motor=SQLITE em $outra/TarvoSat.ini)" "$dir/erro" ||
+  falha "recusa de Motor=SQLSERVER: $(cat "$dir/erro")"
 
 # --- 2. SQL Server that never answers -------------------------------------------
 # A port that accepts and stays silent, for at most 90 s.
