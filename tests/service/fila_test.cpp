@@ -144,6 +144,17 @@ class FilaTest : public testing::Test {
     return Linha("cod_vnd_nota = " + std::to_string(cod));
   }
 
+  // The row of sale `cod`, checked to be authorised ('C', 6000) with the
+  // device's CF-e number `cod` and a key other than the earlier sale's.
+  std::map<std::string, std::string> VendaAutorizada(int cod, const std::string& anterior) {
+    auto l = Linha(cod);
+    EXPECT_EQ(l.at("flg_enviada"), "C");
+    EXPECT_EQ(l.at("cod_resposta"), "6000");
+    EXPECT_EQ(l.at("sat_cfe"), std::to_string(cod));
+    EXPECT_NE(l.at("nf_chave"), anterior);
+    return l;
+  }
+
   std::string Cfg(const std::string& coluna) {
     auto c = loja_->Consultar("select " + coluna + " as v from nfe_sat_cfg");
     return c->ComoTexto("v");
@@ -277,11 +288,7 @@ TEST_F(FilaTest, OcupadoAteTerminarGuardaODocumentoDestaVenda) {
   Tick();
   EXPECT_TRUE(Servico().estado().AguardouProcessamento);
   EXPECT_EQ(relogio_.dormido_ms(), 3 * 2000);  // two busy status answers, then the number
-  const auto l = Linha(2);
-  EXPECT_EQ(l.at("flg_enviada"), "C");
-  EXPECT_EQ(l.at("sat_cfe"), "2");
-  EXPECT_NE(l.at("nf_chave"), anterior);
-  EXPECT_EQ(l.at("cod_resposta"), "6000");
+  const auto l = VendaAutorizada(2, anterior);
   DocumentoGuardado(l, "CFe>");
   EXPECT_THAT(Log(), Contains("SatProcessamento.."));
   EXPECT_EQ(UltimoCfeDoSat(), 2);
@@ -296,12 +303,7 @@ TEST_F(FilaTest, RespostaPerdidaResolvidaPelaSessao) {
     Roteiro(std::string("EnviarDadosVenda ") + falha + "\n");
     Enfileira(++cod, "V", Venda());
     Tick();
-    const auto l = Linha(cod);
-    EXPECT_EQ(l.at("flg_enviada"), "C");
-    EXPECT_EQ(l.at("cod_resposta"), "6000");
-    EXPECT_EQ(l.at("sat_cfe"), std::to_string(cod));
-    EXPECT_NE(l.at("nf_chave"), anterior);
-    DocumentoGuardado(l, "CFe>");
+    DocumentoGuardado(VendaAutorizada(cod, anterior), "CFe>");
   }
   EXPECT_THAT(Log(), Contains("Transação confirmada!"));
   EXPECT_EQ(UltimoCfeDoSat(), 3);
@@ -373,10 +375,7 @@ TEST_F(FilaTest, DocumentoIlegivelNuncaGuardaOAnterior) {
   Roteiro("EnviarDadosVenda corrupt-document\n");
   Enfileira(2, "V", Venda());
   Tick();
-  const auto l = Linha(2);
-  EXPECT_EQ(l.at("flg_enviada"), "C");
-  EXPECT_EQ(l.at("sat_cfe"), "2");
-  EXPECT_NE(l.at("nf_chave"), anterior);
+  const auto l = VendaAutorizada(2, anterior);
   DocumentoGuardado(l, "CFe>");
   EXPECT_THAT(l.at("documento_xml"), testing::Not(HasSubstr(anterior)));
 }
@@ -410,11 +409,7 @@ TEST_F(FilaTest, DocumentoIlegivelBuscadoPelaSessaoDaVenda) {
     Roteiro(c.roteiro);
     Enfileira(++cod, "V", Venda());
     Tick();
-    const auto l = Linha(cod);
-    EXPECT_EQ(l.at("flg_enviada"), "C");
-    EXPECT_EQ(l.at("cod_resposta"), "6000");
-    EXPECT_EQ(l.at("sat_cfe"), std::to_string(cod));
-    EXPECT_NE(l.at("nf_chave"), anterior);
+    const auto l = VendaAutorizada(cod, anterior);
     EXPECT_EQ(consultadas, std::vector<std::string>{l.at("cod_sessao")});
     const std::string mantido = "XML autorizado não obtido do SAT (chave " + l.at("nf_chave") +
                                 "): o documento enviado é mantido";
