@@ -73,9 +73,11 @@ std::pair<FimEspera, std::optional<T>> ExecutaComPrazo(std::function<T()> chamad
           --detalhe_prazo::Abandonadas();
           return;
         }
+        // Handed over whole: the worker keeps no share of the value or of
+        // the exception, so the caller alone destroys them.
         if (estado->valor_obtido) estado->valor.emplace(std::move(*estado->valor_obtido));
         estado->valor_obtido.reset();
-        estado->erro = estado->erro_obtido;
+        estado->erro = std::move(estado->erro_obtido);
         estado->pronta = true;
         estado->cv.notify_one();
       });
@@ -101,8 +103,13 @@ std::pair<FimEspera, std::optional<T>> ExecutaComPrazo(std::function<T()> chamad
     ++detalhe_prazo::Abandonadas();
     return {fim, std::nullopt};
   }
-  if (estado->erro) std::rethrow_exception(estado->erro);
-  return {FimEspera::Concluida, std::move(*estado->valor)};
+  // Taken out of the shared state, which the worker may be the last to
+  // release.
+  std::exception_ptr erro = std::move(estado->erro);
+  std::optional<T> valor = std::move(estado->valor);
+  trava.unlock();
+  if (erro) std::rethrow_exception(erro);
+  return {FimEspera::Concluida, std::move(valor)};
 }
 
 }  // namespace tarvo
