@@ -1070,6 +1070,62 @@ TEST_F(FilaTest, CancelamentoOcupadoQueTermina) {
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 }
 
+// A device busy for the whole wait, having run nothing: after the thirty
+// status rounds the row fails with the last status answer's code, nothing
+// issued, and queued again it is issued once.
+TEST_F(FilaTest, EsperaDoSatOcupadoEsgotada) {
+  struct Caso {
+    std::string tipo;
+    std::string comando;
+    std::string codigo_final;
+  };
+  const Caso casos[] = {{"V", "EnviarDadosVenda", "6000"}, {"X", "CancelarUltimaVenda", "7000"}};
+  Inicia();
+  int cod = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.comando);
+    cod += 10;
+    const std::string chave = VendaFeita(cod);
+    const int antes = UltimoCfeDoSat();
+    Roteiro(c.comando + " busy 1\n# " + std::to_string(cod) + "\n");
+    Enfileira(cod + 1, c.tipo, c.tipo == "V" ? Venda() : PedidoCancelamento("CFe" + chave));
+    const int64_t dormido = relogio_.dormido_ms();
+    Tick();
+    EXPECT_EQ(relogio_.dormido_ms() - dormido, 30 * 2000);
+    auto l = Linha(cod + 1);
+    EXPECT_EQ(l.at("flg_enviada"), "E");
+    EXPECT_EQ(l.at("cod_resposta"), "10000");
+    EXPECT_EQ(l.at("sat_cfe"), "");
+    EXPECT_EQ(UltimoCfeDoSat(), antes);
+
+    loja_->Executar("update nfe_sat_documento set flg_enviada = 'F' where cod_vnd_nota = " +
+                    std::to_string(cod + 1));
+    Tick();
+    l = Linha(cod + 1);
+    EXPECT_EQ(l.at("flg_enviada"), "C");
+    EXPECT_EQ(l.at("cod_resposta"), c.codigo_final);
+    EXPECT_EQ(l.at("sat_cfe"), std::to_string(antes + 1));
+    EXPECT_EQ(UltimoCfeDoSat(), antes + 1);
+  }
+}
+
+// A cancellation authorised with an unreadable document: the model holds
+// the request, so the cancellation's own document is fetched from the device.
+TEST_F(FilaTest, CancelamentoComDocumentoIlegivel) {
+  Inicia();
+  const std::string chave = VendaFeita(1);
+  Roteiro("CancelarUltimaVenda corrupt-document\n");
+  Enfileira(2, "X", PedidoCancelamento("CFe" + chave));
+  Tick();
+  const auto l = Linha(2);
+  EXPECT_EQ(l.at("flg_enviada"), "C");
+  EXPECT_EQ(l.at("cod_resposta"), "7000");
+  EXPECT_EQ(l.at("sat_cfe"), "2");
+  DocumentoGuardado(l, "CFeCanc>");
+  EXPECT_THAT(l.at("documento_xml"), HasSubstr("chCanc=\"CFe" + chave + "\""));
+  EXPECT_EQ(UltimoCfeDoSat(), 2);
+}
+
 // Note numbers of a series whose notes the sale tables file under another
 // nf_serie: the first free of the 101 candidates, then past them, never a
 // number already taken.
