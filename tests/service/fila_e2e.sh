@@ -3,7 +3,8 @@
 # the SAT emulator library: a sale and its cancellation come back authorised;
 # a process killed between a row's claim and its write-back leaves the row at
 # 'P' and never sends it again; a write-back refused by a locked database is
-# kept in the journal across a kill and written at the next start.
+# kept in the journal across a kill and written at the next start; a stop
+# request during the busy device's wait lets the row in hand finish.
 # Usage: fila_e2e.sh <tarvosat> <schema/sqlite.sql> <emulator library>
 set -euo pipefail
 
@@ -47,7 +48,7 @@ ultimo_cfe() {  # the device's last CF-e number, from its own status
 sqlite3 "$dir/loja.db" < "$esquema"
 sql "insert into nfe_sat_cfg (Numero_Caixa, codigo_ativacao, assinatura_ac) values (1, '12345678', 'SGR');
      insert into loja (cod_loja, cnpj, uf, ie, cod_uf) values (1, '11222333000181', 'SP', '111111111111', '35');"
-printf '[DATABASE]\r\nMotor=SQLITE\r\nArquivo=loja.db\r\n[SAT]\r\nNomeDll=%s\r\n[PASTAS]\r\nRaiz=raiz\r\n[TEMPOS]\r\nInicio=100\r\nFila=100\r\n' \
+printf '[DATABASE]\r\nMotor=SQLITE\r\nArquivo=loja.db\r\n[SAT]\r\nNomeDll=%s\r\n[PASTAS]\r\nRaiz=raiz\r\n[TEMPOS]\r\nInicio=100\r\nFila=100\r\nProcessamento=300\r\n' \
   "$emulador" > "$dir/TarvoSat.ini"
 printf 'arquivo_estado=%s/satemu.estado\ncodigo_ativacao=12345678\n' "$dir" > "$dir/satemu.ini"
 export TARVO_SATEMU_CONFIG="$dir/satemu.ini"
@@ -134,6 +135,23 @@ espera "o resultado do diário não foi gravado" 15 estado_e 3 C
 [ ! -f "$dir/raiz/TarvoSat.pendente.json" ] || falha "o diário ficou"
 linhas | grep -q "Resultado pendente encontrado: V:3" || falha "a retomada não foi registrada"
 echo "resultado guardado no diário gravado depois de reiniciar"
+
+# --- A stop request during the busy device's wait --------------------------------
+# The row in hand is finished and written back before the process ends.
+printf 'EnviarDadosVenda busy-completes\nConsultarStatusOperacional busy 6 after 1\n' > "$dir/roteiro"
+enfileira 5 V "$venda"
+no_log() { linhas | grep -q "$1"; }
+espera "a espera do SAT ocupado não começou" 15 no_log "SatProcessamento.."
+estado_e 5 P || falha "a venda 5 devia estar em 'P' durante a espera"
 kill -TERM "$pid"
-wait "$pid"
+inicio_parada=$SECONDS
+wait "$pid" || falha "o serviço terminou com erro depois da parada"
 pid=
+[ $((SECONDS - inicio_parada)) -le 20 ] || falha "a parada levou $((SECONDS - inicio_parada)) s"
+rm -f "$dir/roteiro"
+estado_e 5 C || falha "a venda 5 não terminou antes da parada: '$(campo 5 flg_enviada)'"
+[ "$(campo 5 cod_resposta)" = 6000 ] || falha "código da venda 5"
+[ "$(campo 5 sat_cfe)" = "$(ultimo_cfe)" ] || falha "número do CF-e da venda 5"
+campo 5 documento_xml | grep -q "Id=\"CFe$(campo 5 nf_chave)\"" || falha "documento da venda 5"
+[ ! -f "$dir/raiz/TarvoSat.pendente.json" ] || falha "o diário ficou depois da parada"
+echo "parada durante a espera do SAT ocupado: a venda em mãos terminou antes"
