@@ -155,6 +155,18 @@ class FilaTest : public testing::Test {
     return l;
   }
 
+  // A cancellation row, checked to be authorised ('C', 7000) with the
+  // device's CF-e number `cfe` and its own document, which cancels `chave`.
+  static void CancelamentoAutorizado(const std::map<std::string, std::string>& l,
+                                     const std::string& chave, int cfe) {
+    EXPECT_EQ(l.at("flg_enviada"), "C");
+    EXPECT_EQ(l.at("cod_resposta"), "7000");
+    EXPECT_EQ(l.at("sat_cfe"), std::to_string(cfe));
+    EXPECT_NE(l.at("nf_chave"), chave);
+    DocumentoGuardado(l, "CFeCanc>");
+    EXPECT_THAT(l.at("documento_xml"), HasSubstr("chCanc=\"CFe" + chave + "\""));
+  }
+
   std::string Cfg(const std::string& coluna) {
     auto c = loja_->Consultar("select " + coluna + " as v from nfe_sat_cfg");
     return c->ComoTexto("v");
@@ -434,13 +446,7 @@ TEST_F(FilaTest, CancelamentoDaUltimaVenda) {
   Enfileira(10, "X", PedidoCancelamento("CFe" + chave));
   Tick();
   EXPECT_EQ(Linha("cod_vnd_nota = 10 and FLG_TIPO = 'V'"), venda);
-  const auto l = Linha("cod_vnd_nota = 10 and FLG_TIPO = 'X'");
-  EXPECT_EQ(l.at("flg_enviada"), "C");
-  EXPECT_EQ(l.at("cod_resposta"), "7000");
-  EXPECT_EQ(l.at("sat_cfe"), "2");
-  EXPECT_NE(l.at("nf_chave"), chave);
-  DocumentoGuardado(l, "CFeCanc>");
-  EXPECT_THAT(l.at("documento_xml"), HasSubstr("chCanc=\"CFe" + chave + "\""));
+  CancelamentoAutorizado(Linha("cod_vnd_nota = 10 and FLG_TIPO = 'X'"), chave, 2);
   EXPECT_THAT(Log(), Contains("--------------Cancelamento------------ 10"));
 
   // Its answer lost: the session lookup finds the cancellation.
@@ -448,10 +454,7 @@ TEST_F(FilaTest, CancelamentoDaUltimaVenda) {
   Roteiro("CancelarUltimaVenda lost1999\n");
   Enfileira(21, "X", PedidoCancelamento("CFe" + chave2));
   Tick();
-  const auto perdida = Linha(21);
-  EXPECT_EQ(perdida.at("flg_enviada"), "C");
-  EXPECT_EQ(perdida.at("cod_resposta"), "7000");
-  DocumentoGuardado(perdida, "CFeCanc>");
+  CancelamentoAutorizado(Linha(21), chave2, 4);
 
   // Only the last sale can be cancelled.
   const std::string chave3 = VendaFeita(30);
@@ -1063,10 +1066,7 @@ TEST_F(FilaTest, CancelamentoOcupadoQueTermina) {
   Roteiro("CancelarUltimaVenda busy-completes\n");
   Enfileira(1, "X", PedidoCancelamento("CFe" + chave));
   Tick();
-  const auto l = Linha("cod_vnd_nota = 1 and FLG_TIPO = 'X'");
-  EXPECT_EQ(l.at("flg_enviada"), "C");
-  EXPECT_EQ(l.at("sat_cfe"), "2");
-  DocumentoGuardado(l, "CFeCanc>");
+  CancelamentoAutorizado(Linha("cod_vnd_nota = 1 and FLG_TIPO = 'X'"), chave, 2);
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 }
 
@@ -1117,12 +1117,7 @@ TEST_F(FilaTest, CancelamentoComDocumentoIlegivel) {
   Roteiro("CancelarUltimaVenda corrupt-document\n");
   Enfileira(2, "X", PedidoCancelamento("CFe" + chave));
   Tick();
-  const auto l = Linha(2);
-  EXPECT_EQ(l.at("flg_enviada"), "C");
-  EXPECT_EQ(l.at("cod_resposta"), "7000");
-  EXPECT_EQ(l.at("sat_cfe"), "2");
-  DocumentoGuardado(l, "CFeCanc>");
-  EXPECT_THAT(l.at("documento_xml"), HasSubstr("chCanc=\"CFe" + chave + "\""));
+  CancelamentoAutorizado(Linha(2), chave, 2);
   EXPECT_EQ(UltimoCfeDoSat(), 2);
 }
 
